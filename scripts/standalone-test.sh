@@ -129,9 +129,13 @@ open_settings() {
   local menu
   menu="$(find_window menu 50)" || return 1
   shot 2-menu
+  # The menu ignores a release less than 250 ms after it opened.
+  sleep 0.4
   xdotool mousemove --window "$menu" 60 12
-  sleep 0.2
-  xdotool click 1
+  sleep 0.1
+  xdotool mousedown 1
+  sleep 0.1
+  xdotool mouseup 1
   find_window "$SETTINGS_NAME" 100 >/dev/null
 }
 open_settings || { xdotool key Escape 2>/dev/null; sleep 0.5; open_settings; }
