@@ -148,6 +148,7 @@ public:
     std::atomic<bool> learning { false };
     std::atomic<bool> learnDone { false };
     juce::int64 learnRemaining = 0;
+    juce::SpinLock levelHistogramLock;   // the audio thread only tries it
 
     std::atomic<float>* thresholdValue = nullptr;
     juce::AudioParameterBool* bypassParameter = nullptr;
