@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the font tests with ThreadSanitizer and runs them. The race test draws
+# text on the message thread while the glyph warm-up draws on its own thread;
+# any unsynchronised access to the shared typefaces makes it fail.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${ROOT}/build-tsan"
+JOBS="${JOBS:-4}"
+
+cmake -S "${ROOT}" -B "${BUILD}" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DLN27_SANITIZE=OFF -DLN27_TSAN=ON -DLN27_BUILD_BENCH=OFF
+ninja -C "${BUILD}" -j "${JOBS}" FontsRaceTests FontsTests
+
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+run() { if command -v xvfb-run > /dev/null; then xvfb-run -a "$@"; else "$@"; fi; }
+
+run "${BUILD}/tests/FontsRaceTests"
+run "${BUILD}/tests/FontsTests"
