@@ -128,7 +128,7 @@ LN27AudioProcessor::LN27AudioProcessor()
 LN27AudioProcessor::~LN27AudioProcessor()
 {
     // A latency update must never reach a processor that is going away.
-    latencySetter.cancelPendingUpdate();
+    latencySetter.cancel();
 
     closingStepMs = juce::Time::getMillisecondCounterHiRes();
     trace->log ("closing: processor destructor starts");
@@ -378,7 +378,7 @@ void LN27AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
             std::fill (dryDelayRight.begin(), dryDelayRight.end(), 0.0f);
         }
         lastMode = m;
-        latencySetter.triggerAsyncUpdate();
+        latencySetter.requestFromAudioThread();
     }
 
     if (m == 1)

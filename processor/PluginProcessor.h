@@ -83,11 +83,32 @@ public:
     // The latency the given mode reports (1 = Bottom Up).
     int latencyForMode (int mode) const noexcept;
 
-    struct LatencySetter : public juce::AsyncUpdater
+    // Applies the latency of the current mode on the message thread. The audio thread only
+    // raises a flag: posting a message from it would take the message queue's lock and can
+    // allocate, so a message-thread timer picks the flag up.
+    struct LatencySetter : public juce::AsyncUpdater, private juce::Timer
     {
-        explicit LatencySetter (LN27AudioProcessor& o) : owner (o) {}
+        explicit LatencySetter (LN27AudioProcessor& o) : owner (o) { startTimer (10); }
+        ~LatencySetter() override { cancel(); }
+
         void handleAsyncUpdate() override;
+        void requestFromAudioThread() noexcept { requested.store (true); }
+        void cancel()
+        {
+            stopTimer();
+            requested.store (false);
+            cancelPendingUpdate();
+        }
+
         LN27AudioProcessor& owner;
+        std::atomic<bool> requested { false };
+
+    private:
+        void timerCallback() override
+        {
+            if (requested.exchange (false))
+                handleAsyncUpdate();
+        }
     };
 
     //==============================================================================
@@ -213,6 +234,15 @@ private:
     void logClosingStep (const juce::String& step);
 
     double closingStepMs = 0.0;
+
+    // Top Down envelope coefficients, recomputed only when the rate, times or curve change.
+    struct EnvelopeCoefficients
+    {
+        double rate = 0.0;
+        float attackMs = -1.0f, releaseMs = -1.0f;
+        bool slam = false;
+        float attack = 0.0f, release = 0.0f, slowAttack = 0.0f, slowRelease = 0.0f;
+    } envelopeCoefficients;
 
     // Latency the upward engine reports, readable from any thread.
     std::atomic<int> bottomUpLatency { 72 };

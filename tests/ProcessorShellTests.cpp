@@ -35,7 +35,7 @@ namespace
         p.processBlock (buffer, midi);
     }
 
-    void pumpMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+    void pumpMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (80); }
 
     std::vector<int> pieces (int phase, int n)
     {
