@@ -12,7 +12,8 @@ cmake -S "${ROOT}" -B "${BUILD}" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DLN27_SANITIZE=OFF -DLN27_TSAN=ON -DLN27_BUILD_BENCH=OFF
 ninja -C "${BUILD}" -j "${JOBS}" FontsRaceTests FontsTests
 
-export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+# The suppressions cover only JUCE's own glyph-cache LRU stamp (see the file).
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=${ROOT}/scripts/tsan-glyphcache.supp ${TSAN_OPTIONS:-}"
 run() { if command -v xvfb-run > /dev/null; then xvfb-run -a "$@"; else "$@"; fi; }
 
 run "${BUILD}/tests/FontsRaceTests"

@@ -76,17 +76,33 @@ namespace
         g.drawText (text, juce::Rectangle<int> (0, 0, 640, 48), juce::Justification::centredLeft, false);
     }
 
+    bool hasEveryTypeface (const Fonts& fonts)
+    {
+        for (const auto& slot : fonts.slots)
+            if (slot == nullptr)
+                return false;
+
+        return true;
+    }
+
+    // JUCE 7's software renderer creates its process-wide glyph cache on first use
+    // without a lock. Drawing one glyph on the thread that starts the warm-up makes
+    // the cache exist before the warm-up thread can race anyone for it.
+    void createRendererGlyphCache (const Fonts& fonts)
+    {
+        juce::Image image (juce::Image::ARGB, 16, 16, true, juce::NativeImageType());
+        juce::Graphics g (image);
+        g.setFont (fontFrom (fonts, slotRegular, 10.0f, 0.0f));
+        g.drawSingleLineText ("A", 0, 12);
+    }
+
     void warmUpFonts (const Fonts& fonts)
     {
         setPreloadStatusOnce();
 
-        bool complete = true;
-        for (const auto& slot : fonts.slots)
-            complete = complete && slot != nullptr;
-
         // Without both typefaces the fonts come from JUCE's shared default typeface,
         // which this thread must not lay out while the message thread may.
-        if (complete)
+        if (hasEveryTypeface (fonts))
         {
             juce::Image image (juce::Image::ARGB, 640, 48, true, juce::NativeImageType());
 
@@ -180,6 +196,9 @@ void startFontWarmUp()
     int expected = 0;
     if (! fontWarmUpState.compare_exchange_strong (expected, 1))
         return;
+
+    if (hasEveryTypeface (holder->get()))
+        createRendererGlyphCache (holder->get());
 
     if (! warmUpLauncher.load() ([holder] { warmUpJob (holder); }))
         fontWarmUpState.exchange (2);
