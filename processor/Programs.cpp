@@ -44,13 +44,63 @@ void LN27AudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void LN27AudioProcessor::setCurrentProgram (int index)
 {
+    // Programs belong to Top Down; a repeated index would undo knob moves made since.
     if ((unsigned) index >= (unsigned) getNumPrograms() || index == currentProgram.load() || modeValue->load() > 0.5f)
         return;
-    currentProgram.store (index);
+
+    currentProgram.exchange (index);
+
+    if (index == 0)
+    {
+        for (auto* id : { "attack", "release", "ratio", "sidechain", "mix", "weight", "colour", "compress", "threshold" })
+            resetParameterWithGesture (id);
+        return;
+    }
+
+    applyProgram (index - 1);
 }
 
-void LN27AudioProcessor::applyProgram (int) {}
-void LN27AudioProcessor::applyUpPreset (int index) { upPresetIndex.store (index); }
+void LN27AudioProcessor::applyProgram (int row)
+{
+    if ((unsigned) row > 7u)
+        return;
+
+    const auto& program = factoryPrograms[row];
+    setParameterWithGesture ("attack", program.attack);
+    setParameterWithGesture ("release", program.release);
+    setParameterWithGesture ("ratio", (float) program.ratio);
+    setParameterWithGesture ("sidechain", program.sidechain);
+    setParameterWithGesture ("mix", program.mix);
+    setParameterWithGesture ("weight", program.weight);
+    setParameterWithGesture ("colour", (float) program.colour);
+    setParameterWithGesture ("compress", program.compress ? 1.0f : 0.0f);
+    setParameterWithGesture ("threshold", row == 5 ? -3.0f : -20.0f); // "Mix Bus" works near the top
+}
+
+void LN27AudioProcessor::applyUpPreset (int index)
+{
+    upPresetIndex.exchange (index);
+
+    if (index < 0)
+    {
+        for (auto* id : { "upRange", "upRatio", "upFocus", "upRelease", "upHpf", "upMix", "colour" })
+            resetParameterWithGesture (id);
+        return;
+    }
+
+    if (index > 7)
+        return;
+
+    // Threshold and floor are the material's, set by learning, so a preset leaves them alone.
+    const auto& preset = upPresets[index];
+    setParameterWithGesture ("upRange", preset.upRange);
+    setParameterWithGesture ("upRatio", preset.upRatio);
+    setParameterWithGesture ("upFocus", preset.upFocus);
+    setParameterWithGesture ("upRelease", juce::jmin (preset.upRelease, 1000.0f));
+    setParameterWithGesture ("upHpf", preset.upHpf);
+    setParameterWithGesture ("upMix", preset.upMix);
+    setParameterWithGesture ("colour", (float) preset.colour);
+}
 
 void LN27AudioProcessor::setParameterWithGesture (const juce::String& id, float plainValue)
 {
@@ -75,6 +125,28 @@ void LN27AudioProcessor::resetParameterWithGesture (const juce::String& id)
 
 void LN27AudioProcessor::setMode (int mode)
 {
-    setParameterWithGesture ("mode", mode == 1 ? 1.0f : 0.0f);
-    applyLatencyForMode (mode == 1 ? 1 : 0);
+    const int target = mode == 1 ? 1 : 0;
+    const int current = modeValue->load() > 0.5f ? 1 : 0;
+    if (target == current)
+        return;
+
+    // Each mode starts from its defaults; the bypass stays where the user left it.
+    for (auto* parameter : getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (ranged == nullptr || ranged->paramID == "bypass" || ranged->paramID == "mode")
+            continue;
+
+        ranged->beginChangeGesture();
+        ranged->setValueNotifyingHost (ranged->getDefaultValue());
+        ranged->endChangeGesture();
+    }
+
+    currentProgram.exchange (0);
+    upPresetIndex.exchange (-1);
+
+    setParameterWithGesture ("mode", (float) target);
+
+    // Tell the host at once rather than after the next processed block.
+    applyLatencyForMode (target);
 }

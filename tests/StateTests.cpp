@@ -1,0 +1,667 @@
+#include <gtest/gtest.h>
+
+#include "processor/PluginProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <vector>
+
+namespace
+{
+    void pump() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+
+    const char* const allIds[] = { "input", "threshold", "weight", "output", "attack", "release", "ratio", "mix",
+                                   "sidechain", "compress", "colour", "gainMode", "bypass", "mode", "upThreshold",
+                                   "upFloor", "upRange", "upRatio", "upFocus", "upRelease", "upHpf", "upMix" };
+
+    float plain (LN27AudioProcessor& p, const juce::String& id) { return p.parameters.getRawParameterValue (id)->load(); }
+
+    float defaultOf (LN27AudioProcessor& p, const juce::String& id)
+    {
+        auto* param = p.parameters.getParameter (id);
+        return param->convertFrom0to1 (param->getDefaultValue());
+    }
+
+    void setPlain (LN27AudioProcessor& p, const juce::String& id, float value)
+    {
+        auto* param = p.parameters.getParameter (id);
+        param->setValueNotifyingHost (param->convertTo0to1 (value));
+    }
+
+    // Moves every parameter away from its default, without gestures.
+    void perturbAll (LN27AudioProcessor& p)
+    {
+        for (auto* id : allIds)
+        {
+            auto* param = p.parameters.getParameter (id);
+            const auto d = param->getDefaultValue();
+            param->setValueNotifyingHost (d > 0.5f ? d - 0.37f : d + 0.37f);
+        }
+        for (auto* id : { "bypass", "compress", "mode" })
+        {
+            auto* param = p.parameters.getParameter (id);
+            param->setValueNotifyingHost (param->getDefaultValue() > 0.5f ? 0.0f : 1.0f);
+        }
+    }
+
+    juce::MemoryBlock save (LN27AudioProcessor& p)
+    {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        return block;
+    }
+
+    void load (LN27AudioProcessor& p, const juce::MemoryBlock& block)
+    {
+        p.setStateInformation (block.getData(), (int) block.getSize());
+    }
+
+    // A blob around any text, well-formed or not.
+    juce::MemoryBlock makeBlob (const juce::String& xmlText)
+    {
+        juce::MemoryBlock block;
+        {
+            juce::MemoryOutputStream out (block, false);
+            const auto* utf8 = xmlText.toRawUTF8();
+            const auto n = std::strlen (utf8);
+            out.writeInt (0x21324356);
+            out.writeInt ((int) n);
+            out.write (utf8, n);
+            out.writeByte (0);
+        }
+        return block;
+    }
+
+    juce::MemoryBlock makeBlobFromBytes (const std::vector<unsigned char>& text)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.size());
+        out.write (text.data(), text.size());
+        out.writeByte (0);
+        out.flush();
+        return juce::MemoryBlock (out.getData(), out.getDataSize());
+    }
+
+    juce::String textOf (const juce::MemoryBlock& blob)
+    {
+        if (blob.getSize() < 9)
+            return {};
+        const auto length = (int) juce::ByteOrder::littleEndianInt (static_cast<const char*> (blob.getData()) + 4);
+        return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, length);
+    }
+
+    std::unique_ptr<juce::XmlElement> documentOf (const juce::MemoryBlock& blob) { return juce::parseXML (textOf (blob)); }
+
+    juce::String paramXml (const juce::String& id, const juce::String& value)
+    {
+        return "<PARAM id=\"" + id + "\" value=\"" + value + "\"/>";
+    }
+
+    juce::String declaration() { return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> "; }
+
+    int undoSteps (LN27AudioProcessor& p) { return p.paramUndo->undoManager.getUndoDescriptions().size(); }
+
+    // Leaves one recorded undo step, so that a load that must change nothing can be seen to keep it.
+    void makeOneUndoStep (LN27AudioProcessor& p)
+    {
+        p.setParameterWithGesture ("weight", 77.0f);
+        pump();
+        ASSERT_EQ (undoSteps (p), 1);
+    }
+
+    void expectLoadChangesNothing (LN27AudioProcessor& p, const void* data, int size, const juce::String& what)
+    {
+        const auto before = save (p);
+        const auto steps = undoSteps (p);
+        p.setStateInformation (data, size);
+        EXPECT_TRUE (save (p) == before) << what;
+        EXPECT_FALSE (p.paramUndo->clearRequested.load()) << what;
+        EXPECT_EQ (undoSteps (p), steps) << what;
+    }
+}
+
+//==============================================================================
+TEST (State, DefaultStateIsExactlyThisBlob)
+{
+    LN27AudioProcessor p;
+    const auto blob = save (p);
+    const auto* bytes = static_cast<const unsigned char*> (blob.getData());
+
+    ASSERT_GT (blob.getSize(), 9u);
+    EXPECT_EQ (std::memcmp (bytes, "VC2!", 4), 0);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) blob.getSize() - 9);
+    EXPECT_EQ (bytes[blob.getSize() - 1], 0);
+
+    const juce::String expected =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?> "
+        "<LN27 stateVersion=\"4\" uiWidth=\"0\" uiDesign=\"760\" program=\"0\" upPreset=\"-1\">"
+        "<PARAM id=\"attack\" value=\"25.0\"/>"
+        "<PARAM id=\"bypass\" value=\"0.0\"/>"
+        "<PARAM id=\"colour\" value=\"1.0\"/>"
+        "<PARAM id=\"compress\" value=\"1.0\"/>"
+        "<PARAM id=\"gainMode\" value=\"2.0\"/>"
+        "<PARAM id=\"input\" value=\"0.0\"/>"
+        "<PARAM id=\"mix\" value=\"100.0\"/>"
+        "<PARAM id=\"mode\" value=\"0.0\"/>"
+        "<PARAM id=\"output\" value=\"0.0\"/>"
+        "<PARAM id=\"ratio\" value=\"0.0\"/>"
+        "<PARAM id=\"release\" value=\"160.0\"/>"
+        "<PARAM id=\"sidechain\" value=\"80.0\"/>"
+        "<PARAM id=\"threshold\" value=\"-3.0\"/>"
+        "<PARAM id=\"upFloor\" value=\"-50.0\"/>"
+        "<PARAM id=\"upFocus\" value=\"30.0\"/>"
+        "<PARAM id=\"upHpf\" value=\"90.0\"/>"
+        "<PARAM id=\"upMix\" value=\"100.0\"/>"
+        "<PARAM id=\"upRange\" value=\"8.0\"/>"
+        "<PARAM id=\"upRatio\" value=\"2.0\"/>"
+        "<PARAM id=\"upRelease\" value=\"1000.0\"/>"
+        "<PARAM id=\"upThreshold\" value=\"-26.0\"/>"
+        "<PARAM id=\"weight\" value=\"40.0\"/>"
+        "</LN27>";
+    EXPECT_EQ (textOf (blob), expected);
+}
+
+TEST (State, DefaultStateLoadsWithoutVisibleChange)
+{
+    LN27AudioProcessor a, b;
+    const auto blob = save (a);
+    load (b, blob);
+    EXPECT_TRUE (save (b) == blob);
+    EXPECT_EQ (b.editorWidth.load(), 0);
+    EXPECT_EQ (b.getCurrentProgram(), 0);
+    EXPECT_EQ (b.upPresetIndex.load(), -1);
+}
+
+TEST (State, SaveAndLoadRestoreEverything)
+{
+    LN27AudioProcessor a;
+    perturbAll (a);
+    setPlain (a, "attack", 0.73f);
+    setPlain (a, "upRatio", 3.21f);
+    a.editorWidth.store (1234);
+    a.currentProgram.store (6);
+    a.upPresetIndex.store (5);
+    const auto blob = save (a);
+
+    LN27AudioProcessor b;
+    b.setStateInformation (blob.getData(), (int) blob.getSize());
+    for (auto* id : allIds)
+    {
+        EXPECT_EQ (plain (b, id), plain (a, id)) << id;
+        EXPECT_NE (plain (b, id), defaultOf (b, id)) << id;
+    }
+    EXPECT_EQ (b.editorWidth.load(), 1234);
+    EXPECT_EQ (b.getCurrentProgram(), 6);
+    EXPECT_EQ (b.upPresetIndex.load(), 5);
+    EXPECT_TRUE (save (b) == blob);
+}
+
+TEST (State, RootTagInAnyLetterCaseLoadsAndIsSavedBackAsLN27)
+{
+    for (auto* tag : { "ln27", "Ln27", "LN27" })
+    {
+        LN27AudioProcessor p;
+        const auto xml = declaration() + "<" + tag + " stateVersion=\"4\" uiWidth=\"900\" program=\"2\">"
+                         + paramXml ("mix", "42.0") + "</" + tag + ">";
+        load (p, makeBlob (xml));
+        EXPECT_EQ (plain (p, "mix"), 42.0f) << tag;
+        EXPECT_EQ (p.editorWidth.load(), 900) << tag;
+        EXPECT_EQ (p.getCurrentProgram(), 2) << tag;
+
+        auto doc = documentOf (save (p));
+        ASSERT_NE (doc, nullptr);
+        EXPECT_EQ (doc->getTagName(), "LN27") << tag;
+        EXPECT_EQ (p.parameters.state.getType().toString(), "LN27");
+    }
+}
+
+TEST (State, ForeignStateIsIgnoredAndTheUndoHistoryStays)
+{
+    LN27AudioProcessor p;
+    makeOneUndoStep (p);
+
+    for (auto* tag : { "Other", "LN2", "LN270", "PARAM" })
+    {
+        const auto blob = makeBlob (declaration() + "<" + tag + " stateVersion=\"4\">" + paramXml ("mix", "1.0") + "</" + tag + ">");
+        expectLoadChangesNothing (p, blob.getData(), (int) blob.getSize(), tag);
+    }
+    EXPECT_TRUE (p.paramUndo->undo());
+}
+
+TEST (State, EditorWidthIsRescaledAndLimited)
+{
+    struct Case { const char* attributes; int expected; };
+    const Case cases[] = {
+        { "uiWidth=\"1000\" uiDesign=\"760\"", 1000 },
+        { "uiWidth=\"950\" uiDesign=\"950\"", 760 },
+        { "uiWidth=\"500\" uiDesign=\"0\"", 380000 },
+        { "uiWidth=\"500\" uiDesign=\"-40\"", 380000 },
+        { "uiWidth=\"1000\"", 1000 },
+        { "uiWidth=\"0\" uiDesign=\"380\"", 0 },
+        { "uiWidth=\"-100\" uiDesign=\"380\"", 0 },
+        { "uiDesign=\"380\"", 0 },
+        { "", 0 },
+        { "uiWidth=\"800.9\" uiDesign=\"760.5\"", 800 },  // leading integers only
+        { "uiWidth=\"1\" uiDesign=\"2\"", 380 },
+        { "uiWidth=\"1\" uiDesign=\"1520\"", 0 },         // 0.5 rounds to the even neighbour
+        { "uiWidth=\"3\" uiDesign=\"1520\"", 2 },         // 1.5 too
+        { "uiWidth=\"abc\" uiDesign=\"760\"", 0 },
+        { "uiWidth=\"99999999999999999999999999\" uiDesign=\"1\"", 2147483647 },
+        { "uiWidth=\"2147483647\" uiDesign=\"760\"", 2147483647 },
+        { "uiWidth=\"4294967296\" uiDesign=\"760\"", 2147483647 },
+        { "uiWidth=\"1000\" uiDesign=\"99999999999999999999999999\"", 0 },
+        { "uiWidth=\"99999999999999999999999999\" uiDesign=\"99999999999999999999999999\"", 760 },
+    };
+
+    for (const auto& c : cases)
+    {
+        LN27AudioProcessor p;
+        p.editorWidth.store (555);
+        load (p, makeBlob (declaration() + "<LN27 stateVersion=\"4\" " + c.attributes + "/>"));
+        EXPECT_EQ (p.editorWidth.load(), c.expected) << c.attributes;
+    }
+}
+
+TEST (State, ProgramAndPresetIndicesAreLimited)
+{
+    struct Case { const char* attributes; int program; int preset; };
+    const Case cases[] = {
+        { "program=\"12\" upPreset=\"9\"", 8, 7 },
+        { "program=\"-3\" upPreset=\"-5\"", 0, -1 },
+        { "program=\"5\" upPreset=\"3\"", 5, 3 },
+        { "program=\"2.9\" upPreset=\"6.99\"", 2, 6 },
+        { "", 0, -1 },
+        { "program=\"x\" upPreset=\"x\"", 0, 0 },
+        { "program=\"99999999999999999999\" upPreset=\"-99999999999999999999\"", 8, -1 },
+        { "program=\"-2147483648\" upPreset=\"2147483648\"", 0, 7 },
+    };
+
+    for (const auto& c : cases)
+    {
+        LN27AudioProcessor p;
+        p.currentProgram.store (4);
+        p.upPresetIndex.store (2);
+        load (p, makeBlob (declaration() + "<LN27 stateVersion=\"4\" " + c.attributes + "/>"));
+        EXPECT_EQ (p.getCurrentProgram(), c.program) << c.attributes;
+        EXPECT_EQ (p.upPresetIndex.load(), c.preset) << c.attributes;
+    }
+}
+
+TEST (State, OlderVersionsMigrateTheThreshold)
+{
+    struct Case { const char* rootAttributes; float expected; };
+    const Case cases[] = {
+        { "", -14.0f },                                                 // no version: 1
+        { "stateVersion=\"1\"", -14.0f },
+        { "stateVersion=\"2\" threshold=\"-5\"", -14.0f },
+        { "stateVersion=\"2.9\"", -14.0f },
+        { "stateVersion=\"3\" threshold=\"-35\"", -30.0f },
+        { "stateVersion=\"3\" threshold=\"2.5\"", 0.0f },
+        { "stateVersion=\"3\" threshold=\"-12.34\"", -12.3f },
+        { "stateVersion=\"3\"", -20.0f },
+        { "stateVersion=\"3\" threshold=\"nan\"", -20.0f },
+        { "stateVersion=\"3\" threshold=\"-inf\"", -20.0f },
+        { "stateVersion=\"3\" threshold=\"-1e99999999999\"", -20.0f }, // overflows to -inf
+        { "stateVersion=\"4\" threshold=\"-25\"", -7.0f },              // the PARAM child holds
+        { "stateVersion=\"17\" threshold=\"-25\"", -7.0f },
+        { "stateVersion=\"99999999999999999999\"", -7.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        LN27AudioProcessor p;
+        load (p, makeBlob (declaration() + "<LN27 " + c.rootAttributes + ">" + paramXml ("threshold", "-7.0")
+                           + paramXml ("mix", "50.0") + "</LN27>"));
+        EXPECT_NEAR (plain (p, "threshold"), c.expected, 1.0e-4f) << c.rootAttributes;
+        EXPECT_EQ (plain (p, "mix"), 50.0f) << c.rootAttributes;
+
+        auto doc = documentOf (save (p));
+        ASSERT_NE (doc, nullptr);
+        EXPECT_FALSE (doc->hasAttribute ("threshold")) << c.rootAttributes;
+        EXPECT_EQ (doc->getIntAttribute ("stateVersion"), 4);
+    }
+}
+
+TEST (State, MissingChildrenReturnToTheirDefaults)
+{
+    LN27AudioProcessor p;
+    perturbAll (p);
+    ASSERT_EQ (plain (p, "mode"), 1.0f);
+
+    // A version-2 state knows nothing of the mode and the upward parameters.
+    juce::String children;
+    for (auto* id : { "input", "output", "weight", "colour", "attack", "release", "ratio", "mix", "sidechain",
+                      "compress", "gainMode", "bypass" })
+        children += paramXml (id, "1.0");
+    load (p, makeBlob (declaration() + "<LN27 stateVersion=\"2\">" + children + "</LN27>"));
+
+    for (auto* id : { "mode", "upThreshold", "upFloor", "upRange", "upRatio", "upFocus", "upRelease", "upHpf", "upMix" })
+        EXPECT_EQ (plain (p, id), defaultOf (p, id)) << id;
+    EXPECT_EQ (plain (p, "mix"), 1.0f);
+    EXPECT_EQ (plain (p, "threshold"), -14.0f);
+
+    // Every parameter is saved back with a value.
+    auto doc = documentOf (save (p));
+    ASSERT_NE (doc, nullptr);
+    EXPECT_EQ (doc->getNumChildElements(), 22);
+    for (auto* child : doc->getChildIterator())
+        EXPECT_TRUE (child->hasAttribute ("value")) << child->getStringAttribute ("id");
+}
+
+TEST (State, AChildWithoutValueTakesTheDefault)
+{
+    LN27AudioProcessor p;
+    setPlain (p, "upRange", 20.0f);
+    load (p, makeBlob (declaration() + "<LN27 stateVersion=\"4\"><PARAM id=\"upRange\"/></LN27>"));
+    EXPECT_EQ (plain (p, "upRange"), 8.0f);
+    auto doc = documentOf (save (p));
+    ASSERT_NE (doc, nullptr);
+    EXPECT_EQ (doc->getChildByAttribute ("id", "upRange")->getStringAttribute ("value"), "8.0");
+}
+
+TEST (State, ValuesThatAreNotFiniteTakeTheDefault)
+{
+    struct Case { const char* text; float expected; };
+    const Case cases[] = {
+        { "nan", 0.0f }, { "NaN", 0.0f }, { "-nan", 0.0f }, { "inf", 0.0f }, { "-inf", 0.0f }, { " Infinity", 0.0f },
+        { "1e999", 0.0f }, { "-1e400", 0.0f }, { "1e99999999999999999999", 0.0f }, { "1E+2147483648", 0.0f },
+        { "1e30", 24.0f }, { "-1e30", -24.0f },          // finite but outside the range: limited
+        { "1e-99999999999999999999", 0.0f },
+        { "12.5", 12.5f }, { " 3.0dB", 3.0f }, { "abc", 0.0f }, { "", 0.0f }, { "2e1", 20.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        LN27AudioProcessor p;
+        setPlain (p, "input", 5.0f);
+        load (p, makeBlob (declaration() + "<LN27 stateVersion=\"4\">" + paramXml ("input", c.text) + "</LN27>"));
+        const auto v = plain (p, "input");
+        EXPECT_TRUE (std::isfinite (v)) << c.text;
+        EXPECT_NEAR (v, c.expected, 1.0e-4f) << c.text;
+        EXPECT_TRUE (std::isfinite (p.parameters.getParameter ("input")->getValue())) << c.text;
+    }
+
+    // Every parameter type, each given "nan".
+    LN27AudioProcessor p;
+    perturbAll (p);
+    juce::String children;
+    for (auto* id : allIds)
+        children += paramXml (id, "nan");
+    load (p, makeBlob (declaration() + "<LN27 stateVersion=\"4\">" + children + "</LN27>"));
+    for (auto* id : allIds)
+        EXPECT_EQ (plain (p, id), defaultOf (p, id)) << id;
+}
+
+TEST (State, UndoHistoryAfterALoad)
+{
+    // A migrating load on the message thread: its own threshold gesture empties the history.
+    {
+        LN27AudioProcessor p;
+        makeOneUndoStep (p);
+        load (p, makeBlob (declaration() + "<LN27 stateVersion=\"3\" threshold=\"-9\"/>"));
+        pump();
+        EXPECT_EQ (undoSteps (p), 0);
+        EXPECT_FALSE (p.paramUndo->clearRequested.load());
+        EXPECT_FALSE (p.paramUndo->undo());
+        EXPECT_EQ (plain (p, "threshold"), -9.0f);
+    }
+
+    // A current state: the first gesture afterwards is not recorded and empties the history.
+    {
+        LN27AudioProcessor p;
+        makeOneUndoStep (p);
+        LN27AudioProcessor other;
+        load (p, save (other));
+        pump();
+        EXPECT_EQ (undoSteps (p), 1);
+        EXPECT_TRUE (p.paramUndo->clearRequested.load());
+
+        p.setParameterWithGesture ("mix", 20.0f);
+        pump();
+        EXPECT_EQ (undoSteps (p), 0);
+        EXPECT_FALSE (p.paramUndo->undo());
+        EXPECT_EQ (plain (p, "mix"), 20.0f);
+
+        p.setParameterWithGesture ("mix", 30.0f);
+        pump();
+        EXPECT_EQ (undoSteps (p), 1);
+    }
+}
+
+TEST (State, OldRootAttributesGoAndUnknownOnesStay)
+{
+    LN27AudioProcessor p;
+    load (p, makeBlob (declaration() + "<LN27 stateVersion=\"4\" application=\"Old\" userPreset=\"3\" colourScheme=\"dark\" "
+                                       "futureThing=\"a &amp; b\"/>"));
+    auto doc = documentOf (save (p));
+    ASSERT_NE (doc, nullptr);
+    EXPECT_FALSE (doc->hasAttribute ("application"));
+    EXPECT_FALSE (doc->hasAttribute ("userPreset"));
+    EXPECT_EQ (doc->getStringAttribute ("colourScheme"), "dark");
+    EXPECT_EQ (doc->getStringAttribute ("futureThing"), "a & b");
+
+    // The unknown attributes come first, then the five of this format.
+    const juce::StringArray order { "colourScheme", "futureThing", "stateVersion", "uiWidth", "uiDesign", "program", "upPreset" };
+    ASSERT_EQ (doc->getNumAttributes(), order.size());
+    for (int i = 0; i < order.size(); ++i)
+        EXPECT_EQ (doc->getAttributeName (i), order[i]);
+
+    // And they survive a second round.
+    LN27AudioProcessor q;
+    load (q, save (p));
+    EXPECT_EQ (documentOf (save (q))->getStringAttribute ("colourScheme"), "dark");
+}
+
+TEST (State, EveryCutOfARealBlobIsIgnored)
+{
+    LN27AudioProcessor source;
+    perturbAll (source);
+    source.editorWidth.store (1100);
+    source.currentProgram.store (3);
+    const auto blob = save (source);
+    const auto textLength = (int) blob.getSize() - 9;
+
+    LN27AudioProcessor p;
+    makeOneUndoStep (p);
+
+    // Cut by the size given.
+    for (int size = 0; size < 8 + textLength; ++size)
+        expectLoadChangesNothing (p, blob.getData(), size, "size " + juce::String (size));
+
+    // Cut by the length field, as when a file was cut and its header rewritten.
+    for (int length = 1; length < textLength; ++length)
+    {
+        juce::MemoryBlock cut (blob.getData(), (size_t) (8 + length + 1));
+        juce::ByteOrder::littleEndianInt (cut.getData());
+        auto* lengthField = static_cast<juce::uint32*> (cut.getData()) + 1;
+        *lengthField = juce::ByteOrder::swapIfBigEndian ((juce::uint32) length);
+        static_cast<char*> (cut.getData())[8 + length] = 0;
+        expectLoadChangesNothing (p, cut.getData(), (int) cut.getSize(), "length " + juce::String (length));
+    }
+
+    // The text complete, only the closing zero byte missing: loads.
+    load (p, juce::MemoryBlock (blob.getData(), blob.getSize() - 1));
+    EXPECT_TRUE (save (p) == blob);
+}
+
+TEST (State, RootsThatTheLibraryParserWouldAcceptUnclosedAreIgnored)
+{
+    const char* texts[] = {
+        "<LN27 stateVersion=\"4\" uiWidth=\"900\"",
+        "<LN27 stateVersion=\"4\" uiWidth=\"900\" ",
+        "<LN27",
+        "<LN27 stateVersion=\"4\"><PARAM id=\"mix\" value=\"5.0\"/></",
+        "<LN27 stateVersion=\"4\"><PARAM id=\"mix\" value=\"5.0\"/></LN2",
+        "<LN27 stateVersion=\"4\"><PARAM id=\"mix\" value=\"5.0\"/></LN27",
+        "<LN27 stateVersion=\"4\"><PARAM id=\"mix\" value=\"5.0\"/></Other>",
+        "<LN27 stateVersion=\"4\" uiWidth=900/>",
+    };
+
+    LN27AudioProcessor p;
+    makeOneUndoStep (p);
+    for (auto* text : texts)
+    {
+        const auto blob = makeBlob (declaration() + text);
+        expectLoadChangesNothing (p, blob.getData(), (int) blob.getSize(), text);
+    }
+}
+
+TEST (State, GarbageIsIgnored)
+{
+    LN27AudioProcessor p;
+    makeOneUndoStep (p);
+
+    expectLoadChangesNothing (p, nullptr, 0, "null");
+    expectLoadChangesNothing (p, nullptr, 100, "null with a size");
+
+    const auto good = makeBlob (declaration() + "<LN27 stateVersion=\"4\">" + paramXml ("mix", "5.0") + "</LN27>");
+    expectLoadChangesNothing (p, good.getData(), -1, "negative size");
+    expectLoadChangesNothing (p, good.getData(), 8, "header only");
+
+    {
+        auto wrongMagic = good;
+        static_cast<char*> (wrongMagic.getData())[3] = '?';
+        expectLoadChangesNothing (p, wrongMagic.getData(), (int) wrongMagic.getSize(), "magic");
+    }
+    for (const juce::uint32 length : { 0u, 0x80000000u, 0xffffffffu })
+    {
+        auto wrongLength = good;
+        static_cast<juce::uint32*> (wrongLength.getData())[1] = juce::ByteOrder::swapIfBigEndian (length);
+        expectLoadChangesNothing (p, wrongLength.getData(), (int) wrongLength.getSize(), "length " + juce::String (length));
+    }
+
+    juce::Random random (2718);
+    for (int i = 0; i < 200; ++i)
+    {
+        std::vector<unsigned char> junk ((size_t) random.nextInt (300));
+        for (auto& b : junk)
+            b = (unsigned char) random.nextInt (256);
+        auto blob = makeBlobFromBytes (junk);
+        expectLoadChangesNothing (p, blob.getData(), (int) blob.getSize(), "random " + juce::String (i));
+        expectLoadChangesNothing (p, junk.data(), (int) junk.size(), "raw random " + juce::String (i));
+    }
+
+    juce::String deep;
+    for (int i = 0; i < 20000; ++i)
+        deep += "<a>";
+
+    const juce::String texts[] = {
+        "",
+        "not xml at all",
+        declaration(),
+        "<?xml version=\"1.0\"",
+        "<LN27 stateVersion=\"4\"/><!-- unterminated",
+        "<!DOCTYPE LN27 [<!ENTITY a \"&a;&a;\">]><LN27 x=\"&a;\"/>",
+        "<!DOCTYPE LN27 SYSTEM \"/etc/passwd\"><LN27 x=\"&passwd;\"/>",
+        "<LN27 stateVersion=\"4\" x=\"&#x\"/>",
+        "<LN27 stateVersion=\"4\" x=\"&#x41\"/>",
+        "<LN27 stateVersion=\"4\" x=\"&#0;\"/>",
+        "<LN27 stateVersion=\"4\" x=\"&#x110000;\"/>",
+        "<LN27 stateVersion=\"4\" x=\"&#xD800;\"/>",
+        "<LN27 stateVersion=\"4\" x=\"&#99999999999999999;\"/>",
+        "<LN27 stateVersion=\"4\" x=\"&unknown;\"/>",
+        "<LN27 stateVersion=\"4\">&<a><a>;</LN27>",
+        "<LN27 stateVersion=\"4\">text&#x",
+        "<LN27 stateVersion=\"4\"><![CDATA[ unterminated </LN27>",
+        "<LN27 stateVersion=\"4\"><PARAM id=\"mix\" value=\"5.0\"></LN27>",
+        "<LN27 stateVersion=\"4\"/><LN27 stateVersion=\"4\"/>",
+        "<LN27 stateVersion=\"4\"/> trailing text",
+        "<LN27 stateVersion=\"4\" value=\"no end/>",
+        "<LN27 stateVersion=\"4\" = \"x\"/>",
+        "< LN27 stateVersion=\"4\"/>",
+        "<LN27>" + deep,
+        "<LN27>" + deep.replace ("<a>", "<a/>"), // many siblings but no end
+    };
+    for (const auto& text : texts)
+    {
+        const auto blob = makeBlob (text);
+        expectLoadChangesNothing (p, blob.getData(), (int) blob.getSize(), text.substring (0, 60));
+    }
+
+    // Bytes that are not UTF-8, in a value, a name and at the very end.
+    const std::vector<std::vector<unsigned char>> badUtf8 = {
+        { '<', 'L', 'N', '2', '7', ' ', 'x', '=', '"', 0xff, '"', '/', '>' },
+        { '<', 'L', 'N', '2', '7', ' ', 'x', '=', '"', 0xc0, 0x80, '"', '/', '>' },          // overlong
+        { '<', 'L', 'N', '2', '7', ' ', 'x', '=', '"', 0xed, 0xa0, 0x80, '"', '/', '>' },    // surrogate
+        { '<', 'L', 'N', '2', '7', ' ', 'x', '=', '"', 0xf4, 0x90, 0x80, 0x80, '"', '/', '>' },
+        { '<', 'L', 'N', '2', '7', '>', 0xf0 },
+        { '<', 'L', 'N', '2', '7', '>', 0xe2, 0x82 },
+    };
+    for (const auto& bytes : badUtf8)
+    {
+        const auto blob = makeBlobFromBytes (bytes);
+        expectLoadChangesNothing (p, blob.getData(), (int) blob.getSize(), "bad UTF-8");
+    }
+
+    EXPECT_TRUE (p.paramUndo->undo());
+}
+
+TEST (State, WellFormedDocumentsOfOtherShapesLoad)
+{
+    const juce::String texts[] = {
+        "<LN27 stateVersion=\"4\"><PARAM id=\"mix\" value=\"5.0\"/></LN27>",
+        "\n  <LN27 stateVersion = '4' >\n  <PARAM id='mix' value='5.0' />\n</LN27 >\n",
+        "<!-- saved --><?xml-stylesheet x?><LN27 stateVersion=\"4\"><!-- c --><PARAM id=\"mix\" value=\"5.0\"></PARAM></LN27><!-- end -->",
+        "<LN27 stateVersion=\"4\" note=\"&lt;&gt;&amp;&quot;&apos;&#x41;&#66;\u00e9\"><Extra><Deeper/></Extra>"
+            "<PARAM id=\"mix\" value=\"5.0\"/>text<![CDATA[cdata]]></LN27>",
+        "<LN27 stateVersion=\"4\"><PARAM id=\"mix\" value=\"50\"/><PARAM id=\"mix\" value=\"5\"/></LN27>",
+    };
+
+    for (const auto& text : texts)
+    {
+        LN27AudioProcessor p;
+        load (p, makeBlob (declaration() + text));
+        EXPECT_EQ (plain (p, "mix"), 5.0f) << text;
+    }
+}
+
+TEST (State, ALargerSizeThanTheDataIsNeverReadPast)
+{
+    LN27AudioProcessor source;
+    perturbAll (source);
+    const auto blob = save (source);
+
+    // The blob at the end of its own allocation; the sizes claim far more.
+    std::vector<char> exact (static_cast<const char*> (blob.getData()),
+                             static_cast<const char*> (blob.getData()) + blob.getSize());
+    for (const int claimed : { (int) exact.size() + 1, (int) exact.size() + 31, (int) exact.size() + 100000, 0x7fffffff })
+    {
+        LN27AudioProcessor p;
+        auto* copy = new char[exact.size()];
+        std::memcpy (copy, exact.data(), exact.size());
+        p.setStateInformation (copy, claimed);
+        delete[] copy;
+        EXPECT_TRUE (save (p) == blob) << claimed;
+    }
+
+    // Trailing bytes behind the blob (the size a plug-in wrapper left too large) are not looked at.
+    juce::MemoryBlock padded (blob);
+    padded.append ("JUNK<LN27/>\0\xff\xfe", 15);
+    LN27AudioProcessor p;
+    load (p, padded);
+    EXPECT_TRUE (save (p) == blob);
+}
+
+TEST (State, StateCallsFromAnotherThread)
+{
+    LN27AudioProcessor source;
+    perturbAll (source);
+    const auto blob = save (source);
+
+    LN27AudioProcessor p;
+    juce::MemoryBlock saved;
+    std::thread host ([&]
+    {
+        p.setStateInformation (blob.getData(), (int) blob.getSize());
+        p.getStateInformation (saved);
+    });
+    host.join();
+    pump();
+    EXPECT_TRUE (saved == blob);
+    EXPECT_TRUE (p.paramUndo->clearRequested.load()); // waits for the next message-thread commit
+}
