@@ -211,7 +211,7 @@ namespace
         return ln27ui::fontsAreWarm() ? 2 : (ln27ui::fontsAreWarming() ? 1 : 0);
     }
 
-    class WarmUpTest : public ::testing::Test
+    class FontWarmUpTest : public ::testing::Test
     {
     protected:
         void SetUp() override
@@ -230,7 +230,7 @@ namespace
 
 //==============================================================================
 // Runs first in this program, before any warm-up job has started.
-TEST_F (WarmUpTest, StateMachineAcrossProcessorsAndRebuilds)
+TEST_F (FontWarmUpTest, StateMachineAcrossProcessorsAndRebuilds)
 {
     ln27ui::detail::setWarmUpLauncher (&parkJob);
     EXPECT_EQ (ln27ui::getPreloadState(), juce::String());
@@ -270,7 +270,7 @@ TEST_F (WarmUpTest, StateMachineAcrossProcessorsAndRebuilds)
     EXPECT_EQ (ln27ui::getPreloadState(), juce::String ("not macOS"));
 }
 
-TEST_F (WarmUpTest, TypefacesAloneLeaveTheStateIdle)
+TEST_F (FontWarmUpTest, TypefacesAloneLeaveTheStateIdle)
 {
     ln27ui::detail::setWarmUpLauncher (&parkJob);
     {
@@ -280,7 +280,7 @@ TEST_F (WarmUpTest, TypefacesAloneLeaveTheStateIdle)
     EXPECT_EQ (launches, 0);
 }
 
-TEST_F (WarmUpTest, LaunchFailureCountsAsWarm)
+TEST_F (FontWarmUpTest, LaunchFailureCountsAsWarm)
 {
     ln27ui::detail::setWarmUpLauncher (&failLaunch);
 
@@ -291,7 +291,7 @@ TEST_F (WarmUpTest, LaunchFailureCountsAsWarm)
     processor.reset();
 }
 
-TEST_F (WarmUpTest, RealThreadFinishesAndKeepsTheTypefacesAlive)
+TEST_F (FontWarmUpTest, RealThreadFinishesAndKeepsTheTypefacesAlive)
 {
     {
         // The job keeps its own holder, so under AddressSanitizer a job drawing with
@@ -306,7 +306,7 @@ TEST_F (WarmUpTest, RealThreadFinishesAndKeepsTheTypefacesAlive)
     EXPECT_EQ (warmUpState(), 2);
 }
 
-TEST_F (WarmUpTest, JobWithoutTypefacesStillEnds)
+TEST_F (FontWarmUpTest, JobWithoutTypefacesStillEnds)
 {
     ln27ui::detail::setWarmUpLauncher (&parkJob);
     juce::SharedResourcePointer<ln27ui::Fonts> fonts;
