@@ -1,18 +1,60 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
-# and runs every test with ctest.
-set -euo pipefail
+# Installs what is missing, builds, and runs every test:
+#   1. unit and host tests with AddressSanitizer and UndefinedBehaviorSanitizer (ctest, under Xvfb)
+#   2. the thread tests with ThreadSanitizer
+#   3. the state-loader fuzzer for a bounded time
+#   4. the standalone program under Xvfb
+#   5. the VST3 in Ardour, a real third-party host
+# The four build trees compile side by side; the stages then run one after another and each
+# one's failure fails the run.
+set -uo pipefail
 cd "$(dirname "$0")/.."
+root="$PWD"
 
-bash scripts/setup.sh
+bash scripts/setup.sh || exit 1
 
-jobs=$(nproc)
-cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLN27_SANITIZE=ON
-cmake --build build-tests -j "$jobs"
+cores=$(nproc)
+side_jobs=$(( cores / 4 > 1 ? cores / 4 : 1 ))
+main_jobs=$(( cores - 2 * side_jobs > 2 ? cores - 2 * side_jobs : 2 ))
+logs="$root/build-logs"
+mkdir -p "$logs"
+
+# The product as shipped, for the standalone and Ardour stages.
+( cmake -S . -B build-host -G Ninja -DCMAKE_BUILD_TYPE=Release -DLN27_BUILD_TESTS=OFF -DLN27_BUILD_BENCH=OFF \
+  && cmake --build build-host -j "$side_jobs" --target LN27_VST3 LN27_Standalone ) > "$logs/release.log" 2>&1 &
+release_pid=$!
+( JOBS=$side_jobs bash scripts/run-tsan.sh --build-only ) > "$logs/tsan-build.log" 2>&1 &
+tsan_pid=$!
+
+cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLN27_SANITIZE=ON || exit 1
+cmake --build build-tests -j "$main_jobs" || exit 1
+LN27_FUZZ_JOBS=$main_jobs bash scripts/run-fuzz.sh --build-only > "$logs/fuzz-build.log" 2>&1
+fuzz_built=$?
+
+release_ok=0; wait "$release_pid" || release_ok=$?
+tsan_built=0; wait "$tsan_pid" || tsan_built=$?
+
+passed=0
+failed=0
+stage() {
+  local name="$1"; shift
+  echo "=== $name"
+  if "$@"; then passed=$((passed + 1)); echo "=== $name: PASS"; else failed=$((failed + 1)); echo "=== $name: FAIL"; fi
+}
+built() { [ "$1" -eq 0 ] || { echo "build failed, see $2:"; tail -n 40 "$2"; return 1; }; }
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+
+stage "thread sanitizer" bash -c "$(declare -f built); built $tsan_built '$logs/tsan-build.log' && bash scripts/run-tsan.sh --run-only"
+stage "state fuzzer" bash -c "$(declare -f built); built $fuzz_built '$logs/fuzz-build.log' && bash scripts/run-fuzz.sh --run-only 60"
+stage "standalone under Xvfb" bash -c "$(declare -f built); built $release_ok '$logs/release.log' && bash scripts/standalone-test.sh build-host"
+stage "Ardour host" bash -c "$(declare -f built); built $release_ok '$logs/release.log' && bash scripts/ardour-host-test.sh build-host"
 
 # Editor and font tests need an X display; Xvfb gives them one without a screen.
-xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build-tests --output-on-failure -j "$jobs"
+stage "unit and host tests" xvfb-run -a -s "-screen 0 1280x1024x24" \
+  ctest --test-dir build-tests --output-on-failure -j "$cores"
+
+echo "stages: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
