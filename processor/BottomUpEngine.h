@@ -45,10 +45,11 @@ struct BottomUpEngine
     // in dB reached during the call.
     float process (float* left, float* right, int numSamples, const BottomUpSnapshot& snapshot) noexcept;
 
-    // The conversions the vectorisable passes use; exposed so their accuracy can be checked.
-    // decibelsOf expects a positive normal argument (levels are floored at 1e-6 first).
+    // The conversions the vectorisable passes use, exposed so their accuracy can be checked:
+    // 20 log10 of a positive normal magnitude (levels are floored at 1e-6 first), and
+    // 10^(dB/20) for upward gains (0 dB and above; below 0 counts as 0).
     static float decibelsOf (float magnitude) noexcept;
-    static float gainOfDecibels (float db) noexcept;   // for 0..~700 dB
+    static float gainOfDecibels (float db) noexcept;
 
     //==============================================================================
     double sampleRate = 48000.0;
@@ -112,6 +113,9 @@ private:
 
     const Ballistics& ballisticsFor (float focus, float releaseMs) noexcept;
     float processChunk (float* left, float* right, int n, const BottomUpSnapshot& s) noexcept;
+    void detectChunk (const float* left, const float* right, int n) noexcept;
+    float followLift (int n, const BottomUpSnapshot& s, float gateLevel) noexcept;
+    void renderChunk (float* left, float* right, int n) noexcept;
 
     Ballistics ballistics;
     GainTargets gainTargets;
@@ -129,4 +133,9 @@ private:
     float scratchStaticLift[chunkLength] = {};
     float scratchGainDb[chunkLength] = {};
     float scratchLift[chunkLength] = {};
+    float scratchRawL[chunkLength] = {};
+    float scratchRawR[chunkLength] = {};
+    float scratchInverseGain[chunkLength] = {};
+    alignas (16) float scratchLiftLanes[4 * chunkLength] = {};
+    alignas (16) float scratchToneLanes[4 * chunkLength] = {};
 };

@@ -46,22 +46,32 @@ namespace
         return db > -100.0f ? std::pow (10.0f, db / 20.0f) : 0.0f;
     }
 
+    // Sum of squares of gain * x in double, over four interleaved partial sums so the adds do
+    // not wait on each other, and the peak magnitude (gain is never negative, and rounding is
+    // monotonic, so the peak of gain * x is gain times the peak of x).
     void meterChannels (float* const* channels, int numChannels, int numSamples, float gain,
                         double (&squares)[2], float& peak) noexcept
     {
         for (int ch = 0; ch < numChannels; ++ch)
         {
             const float* x = channels[ch];
-            double sum = 0.0;
-            float m = 0.0f;
-            for (int i = 0; i < numSamples; ++i)
+            double partial[4] = { 0.0, 0.0, 0.0, 0.0 };
+            int i = 0;
+            for (; i + 4 <= numSamples; i += 4)
+                for (int k = 0; k < 4; ++k)
+                {
+                    const double v = (double) (gain * x[i + k]);
+                    partial[k] += v * v;
+                }
+            for (; i < numSamples; ++i)
             {
-                const float v = gain * x[i];
-                sum += (double) v * (double) v;
-                m = std::max (m, std::abs (v));
+                const double v = (double) (gain * x[i]);
+                partial[0] += v * v;
             }
-            squares[ch] = sum;
-            peak = std::max (peak, m);
+            squares[ch] = (partial[0] + partial[1]) + (partial[2] + partial[3]);
+
+            const auto range = juce::FloatVectorOperations::findMinAndMax (x, numSamples);
+            peak = std::max (peak, gain * std::max (-range.getStart(), range.getEnd()));
         }
         if (numChannels == 1)
             squares[1] = squares[0];
