@@ -1,8 +1,11 @@
 #include "processor/PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
+#include <vector>
 
 namespace
 {
@@ -60,8 +63,9 @@ namespace
     //==============================================================================
     // Checks that a text is one complete, well-formed XML document of the plain kind JUCE
     // writes, before JUCE's lenient parser sees it. The parser accepts a root element whose end
-    // was cut off, reads past the end of some malformed references and expands DTD entities
-    // recursively; none of that can happen to a text that passes here.
+    // was cut off, reads past the end of some malformed references, expands DTD entities
+    // recursively and never returns from some processing instructions; none of that can happen
+    // to a text that passes here.
     class XmlShapeCheck
     {
     public:
@@ -244,13 +248,19 @@ namespace
             if (! name (tag, tagLength))
                 return false;
 
+            // A repeated attribute would be kept twice by the value tree, which then reads one
+            // copy and writes the other.
+            std::vector<std::string_view> attributes;
+            bool selfClosing = false;
+
             for (;;)
             {
                 skipSpace();
                 if (startsWith ("/>"))
                 {
                     p += 2;
-                    return true;
+                    selfClosing = true;
+                    break;
                 }
                 if (p < end && *p == '>')
                 {
@@ -262,6 +272,7 @@ namespace
                 size_t attributeLength = 0;
                 if (! name (attribute, attributeLength))
                     return false;
+                attributes.emplace_back (attribute, attributeLength);
                 skipSpace();
                 if (p == end || *p != '=')
                     return false;
@@ -271,7 +282,11 @@ namespace
                     return false;
             }
 
-            return content (tag, tagLength, depth);
+            std::sort (attributes.begin(), attributes.end());
+            if (std::adjacent_find (attributes.begin(), attributes.end()) != attributes.end())
+                return false;
+
+            return selfClosing || content (tag, tagLength, depth);
         }
 
         bool content (const char* tag, size_t tagLength, int depth) noexcept
@@ -325,13 +340,10 @@ namespace
                     continue;
                 }
 
+                // No processing instructions inside elements: the library parser loops for ever
+                // on one that is followed by text.
                 if (startsWith ("<?"))
-                {
-                    p += 2;
-                    if (! skipPast ("?>"))
-                        return false;
-                    continue;
-                }
+                    return false;
 
                 if (! element (depth + 1))
                     return false;

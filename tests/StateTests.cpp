@@ -665,3 +665,60 @@ TEST (State, StateCallsFromAnotherThread)
     EXPECT_TRUE (saved == blob);
     EXPECT_TRUE (p.paramUndo->clearRequested.load()); // waits for the next message-thread commit
 }
+
+//==============================================================================
+// Inputs the state fuzzer found.
+namespace
+{
+    juce::MemoryBlock fromBase64 (const char* base64)
+    {
+        juce::MemoryOutputStream out;
+        juce::Base64::convertFromBase64 (out, base64);
+        return out.getMemoryBlock();
+    }
+
+    // Loads the input, then expects the saved state to load back to itself.
+    void expectStableAfterLoading (const char* base64)
+    {
+        LN27AudioProcessor p;
+        load (p, fromBase64 (base64));
+        for (auto* param : p.getParameters())
+            EXPECT_TRUE (std::isfinite (param->getValue()));
+        const auto first = save (p);
+        load (p, first);
+        const auto second = save (p);
+        EXPECT_TRUE (first == second) << textOf (first) << "\n" << textOf (second);
+    }
+}
+
+TEST (StateFuzzFindings, RepeatedAttribute)
+{
+    // <PARAM id="threshold" value="-7.ge" value="nan"/> in a version-1 state: the value tree kept
+    // both values, read one and saved the other, "nan" included.
+    LN27AudioProcessor p;
+    makeOneUndoStep (p);
+    const auto blob = fromBase64 ("VkMyIaIAAAA8P3htbCB2ZXJzaW9uPSIxLjAiVVRGLTgiPz4gPExOMjcgdWlXaWR0aD0iOTAwIiBwcm9ncmFtPSIzIj48UEFSQU0gaWQ9InRocmVzaG9sZCIgdmFsdWU9Ii03LmdlIiB2YWx1ZT0ibmFuIi8+PC9MTjI3PgA=");
+    expectLoadChangesNothing (p, blob.getData(), (int) blob.getSize(), "repeated value");
+
+    const auto root = makeBlob (declaration() + "<LN27 stateVersion=\"4\" program=\"1\" program=\"2\"/>");
+    expectLoadChangesNothing (p, root.getData(), (int) root.getSize(), "repeated root attribute");
+
+    expectStableAfterLoading ("VkMyIaIAAAA8P3htbCB2ZXJzaW9uPSIxLjAiVVRGLTgiPz4gPExOMjcgdWlXaWR0aD0iOTAwIiBwcm9ncmFtPSIzIj48UEFSQU0gaWQ9InRocmVzaG9sZCIgdmFsdWU9Ii03LmdlIiB2YWx1ZT0ibmFuIi8+PC9MTjI3PgA=");
+}
+
+TEST (StateFuzzFindings, ProcessingInstructionFollowedByText)
+{
+    // The library parser never returns from a processing instruction inside an element that
+    // text follows.
+    LN27AudioProcessor p;
+    makeOneUndoStep (p);
+    const auto blob = fromBase64 ("VkMyIV4DAAA8P3htbCB2ZXJzaW9uPSIxLjAiIGVuY29kaUZGRkZGRkZGRkZGRkZGRkZGRkZSUlJSUlJSUlJSUlJSUlJSUlJSUlJSUlJSUlJSUlJSUlJSUlJSUlJSUlJSUlJSUlJSUlJSUlJSUlJSUlJSUlJ1aVdpZHRoPSI5NTAiIHVpRGVzaWduPSI5NTAiIHVwUHJlc2V0PSI5Ij48UEFSQU0gaWRGRkZGRkZGRkZGRkZGRkZGRkZGRkZGRkZGRkZGRkZGRkZGRkZGRkZGRkZGRkZGRkZGRkZGRkZGRkZGbmc9IlVURi04Ij8+IDxMTjI3IHN0YXRlVmVyc2lvbj0iNCIgdWlXaWR0aD0iMTExMSIgdWlEZXNpZ249Ijc2MCIgcHJvZ3JhbT0iMCIgdXBQcmVzZXQ9IjIiPjxQQVJBTSBpZD0iYXR0YWNrIiB2YWx1ZT0iMjUuMCIvPjxQQVJBTSBpZD0iYnlwYXNzIiB2YWx1ZT0iMCIvPjxQQVJBTSBpZD0iY29sb3VyIiB2YWx1ZT0iMi4wIi8+PD94bWwgdmVyc2lvbj0iMS4wIiBlbmNvZGluZz0iVVRGLTgiPz50O2Q9InVwUmVsZWFzZSIgdmFsdWU9IjE1MC4wIi8+PFBBUkFNIGlkPSJ1cFRocmVzaG9sZCIgdmFsdWU9Ii0yNi4wIi8+PFBBUkFNIGlkPSJ3ZWlnaHQiIHZhbHVlPSI0MC4wIi8+PC9MTjI3PgA=");
+    expectLoadChangesNothing (p, blob.getData(), (int) blob.getSize(), "instruction and text");
+
+    for (auto* text : { "<LN27 stateVersion=\"4\"><?pi?>x</LN27>", "<LN27 stateVersion=\"4\"><?pi?> </LN27>",
+                        "<LN27 stateVersion=\"4\"><PARAM id=\"mix\" value=\"5.0\"><?pi x?>text</PARAM></LN27>" })
+    {
+        const auto b = makeBlob (declaration() + text);
+        expectLoadChangesNothing (p, b.getData(), (int) b.getSize(), text);
+    }
+}

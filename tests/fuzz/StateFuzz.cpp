@@ -1,0 +1,67 @@
+// libFuzzer target: any bytes handed to setStateInformation.
+//
+// Besides the sanitizers' own checks it traps when a load leaves a parameter that is not a
+// finite number, or when a state saved after the load does not load back to itself.
+
+#include "processor/PluginProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
+namespace
+{
+    LN27AudioProcessor* processor = nullptr;
+
+    juce::MemoryBlock save()
+    {
+        juce::MemoryBlock block;
+        processor->getStateInformation (block);
+        return block;
+    }
+}
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    // Never torn down: the fuzzer ends with exit(), and static teardown would shut JUCE down
+    // after the statics it relies on were gone.
+    static auto* juceInitialiser = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (juceInitialiser);
+    processor = new LN27AudioProcessor();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    if (size > (std::size_t) std::numeric_limits<int>::max() - 8192)
+        return 0;
+
+    processor->setStateInformation (data, (int) size);
+
+    // A plug-in wrapper may hand over more bytes than there are; while the blob's own length
+    // field stays inside the data, nothing past it may be read (the input buffer is exactly
+    // size bytes, so the address sanitizer sees any such read).
+    if (size > 8)
+    {
+        const auto length = (std::int32_t) juce::ByteOrder::littleEndianInt (data + 4);
+        if (length > 0 && (std::size_t) length + 8 <= size)
+            processor->setStateInformation (data, (int) size + 4096);
+    }
+
+    for (auto* parameter : processor->getParameters())
+        if (! std::isfinite (parameter->getValue()))
+            __builtin_trap();
+
+    const auto first = save();
+    processor->setStateInformation (first.getData(), (int) first.getSize());
+    const auto second = save();
+    if (first != second)
+        __builtin_trap();
+
+    return 0;
+}
