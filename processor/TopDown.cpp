@@ -1,8 +1,638 @@
 #include "processor/PluginProcessor.h"
+#include "processor/TopDownSimd.h"
 
-void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>&, int, int numSamples, int)
+#include <algorithm>
+#include <cmath>
+
+// The Top Down core works on pieces of at most 64 samples. Each piece runs as a handful of
+// passes: the recursions (smoothers, filters, detector, envelopes, limiter) stay sample by
+// sample, and everything between them that costs a logarithm, exponential or tanh runs as a
+// four-lane pass over the whole piece. Both channels share each filter pass.
+
+namespace
 {
-    controlPhase = (controlPhase + numSamples) % controlBlockSize;
+    constexpr int pieceCapacity = 64;
+    constexpr int maxOversampledCapacity = pieceCapacity * 4;
+    constexpr float ratioTable[5] = { 2.0f, 4.0f, 8.0f, 20.0f, 20.0f };
+
+    using tdsimd::F4;
+
+    // Fills out[0..n) with the smoother's next n values; true when they are all the target.
+    bool fillSmoothed (LinearSmoothed& s, float* out, int n) noexcept
+    {
+        if (! s.isSmoothing())
+        {
+            std::fill (out, out + n, s.getTargetValue());
+            return true;
+        }
+        for (int i = 0; i < n; ++i)
+            out[i] = s.getNextValue();
+        return false;
+    }
+
+    // Copies the last value into the lanes after n, so that four-lane passes read defined data.
+    void padToLanes (float* a, int n) noexcept
+    {
+        const float last = n > 0 ? a[n - 1] : 0.0f;
+        for (int i = n; (i & 3) != 0; ++i)
+            a[i] = last;
+    }
+
+    // The biased tanh curve on four oversampled samples: y = (tanh ((x + bias) F) − G) N, with
+    // the harmonic sums. Masked lanes (drive 0) keep their sample and add nothing.
+    template <bool masked>
+    inline void saturateLanes (float* s, F4 F, F4 G, F4 N, F4 bias, F4& diffSum, F4& energySum) noexcept
+    {
+        using namespace tdsimd;
+        F4 on {};
+        if (masked)
+        {
+            on = greater (F, set1 (0.0f));
+            if (! anyLane (on))
+                return;
+        }
+        const F4 x = load (s);
+        const F4 y = (tdsimd::tanh ((x + bias) * F) - G) * N;
+        const F4 d = y - x;
+        if (masked)
+        {
+            diffSum = diffSum + (on & (d * d));
+            energySum = energySum + (on & (y * y));
+            store (s, select (on, y, x));
+        }
+        else
+        {
+            diffSum = diffSum + d * d;
+            energySum = energySum + y * y;
+            store (s, y);
+        }
+    }
+
+    // Runs the curve over both oversampled channels; the drive of input sample j covers
+    // oversampled samples j·factor to (j + 1)·factor − 1.
+    template <bool masked>
+    void saturateBlock (juce::dsp::AudioBlock<float>& up, int order, int n, const float* drive,
+                        const float* offset, const float* norm, float bias, float& diffEnergy, float& energy) noexcept
+    {
+        using namespace tdsimd;
+        const F4 biasV = set1 (bias);
+        F4 diffSum = set1 (0.0f), energySum = set1 (0.0f);
+
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            float* const s = up.getChannelPointer (ch);
+            if (order == 2)
+            {
+                for (int j = 0; j < n; ++j)
+                    saturateLanes<masked> (s + 4 * j, set1 (drive[j]), set1 (offset[j]), set1 (norm[j]),
+                                           biasV, diffSum, energySum);
+            }
+            else
+            {
+                // Two input samples per four lanes; an odd count ends on a lane pair whose
+                // drive was padded with 0, so it is masked.
+                for (int j = 0; j < n; j += 2)
+                    saturateLanes<masked> (s + 2 * j, loadPairsDoubled (drive + j), loadPairsDoubled (offset + j),
+                                           loadPairsDoubled (norm + j), biasV, diffSum, energySum);
+            }
+        }
+
+        diffEnergy += sumLanes (diffSum);
+        energy += sumLanes (energySum);
+    }
+
+    // One section over both channels at once, lane 0 left and lane 1 right.
+    struct StereoSection
+    {
+        F4 b0, b1, b2, a1, a2, z1, z2;
+
+        explicit StereoSection (const Biquad& s) noexcept
+            : b0 (tdsimd::set1 (s.b0)), b1 (tdsimd::set1 (s.b1)), b2 (tdsimd::set1 (s.b2)),
+              a1 (tdsimd::set1 (s.a1)), a2 (tdsimd::set1 (s.a2)),
+              z1 (tdsimd::pair (s.z1[0], s.z1[1])), z2 (tdsimd::pair (s.z2[0], s.z2[1])) {}
+
+        F4 process (F4 x) noexcept
+        {
+            const F4 y = b0 * x + z1;
+            z1 = (b1 * x - a1 * y) + z2;
+            z2 = b2 * x - a2 * y;
+            return y;
+        }
+
+        void storeState (Biquad& s) const noexcept
+        {
+            s.z1[0] = tdsimd::lane0 (z1); s.z1[1] = tdsimd::lane1 (z1);
+            s.z2[0] = tdsimd::lane0 (z2); s.z2[1] = tdsimd::lane1 (z2);
+        }
+    };
 }
 
-void LN27AudioProcessor::updateCharacterFilters (bool) {}
+void LN27AudioProcessor::updateCharacterFilters (bool force)
+{
+    const float values[6] = { weightSmoothed.getCurrentValue(),
+                              characterSmoothed[0].getCurrentValue(),
+                              characterSmoothed[2].getCurrentValue(),
+                              characterSmoothed[3].getCurrentValue(),
+                              characterSmoothed[4].getCurrentValue(),
+                              characterSmoothed[5].getCurrentValue() };
+    if (! force)
+    {
+        bool moved = false;
+        for (int k = 0; k < 6; ++k)
+            moved = moved || std::abs (values[k] - characterFilterCache[k]) > 1.0e-4f;
+        if (! moved)
+            return;
+    }
+
+    std::copy (values, values + 6, characterFilterCache);
+
+    const float w = values[0];
+    designHighShelf (preEmphasis, sampleRate, 2400.0, -values[1]);
+    designHighShelf (deEmphasis, sampleRate, 2400.0, values[1]);
+    designLowShelf (weightLowShelf, sampleRate, 95.0, values[2] * w);
+    designPeak (weightLowMid, sampleRate, 320.0, 0.9, values[3] * w);
+    designPeak (weightPresence, sampleRate, 3400.0, 0.8, values[4] * w);
+    designHighShelf (weightAir, sampleRate, 11000.0, values[5] * w);
+}
+
+void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int startSample, int numSamples, int numChannels)
+{
+    using namespace tdsimd;
+
+    const int n = juce::jlimit (0, pieceCapacity, numSamples);
+    if (n == 0 || numChannels < 1 || oversampler == nullptr)
+        return;
+
+    //==========================================================================
+    // Per call: ratio, envelope times, side-chain filter, gain mode, control-block start.
+    const int ratioIndex = juce::jlimit (0, 4, (int) ratioValue->load());
+    const bool slamCurve = ratioIndex == 4;
+    const float attackParam = attackValue->load();
+    const float releaseParam = releaseValue->load();
+
+    auto& ec = envelopeCoefficients;
+    if (ec.rate != sampleRate || ec.attackMs != attackParam || ec.releaseMs != releaseParam || ec.slam != slamCurve)
+    {
+        const double fs = sampleRate;
+        const double attackMs = slamCurve ? std::max (0.6 * attackParam, 0.3) : (double) attackParam;
+        ec.rate = sampleRate;
+        ec.attackMs = attackParam;
+        ec.releaseMs = releaseParam;
+        ec.slam = slamCurve;
+        ec.attack = (float) std::exp (-1.0 / (attackMs * 0.001 * fs));
+        ec.release = (float) std::exp (-1.0 / ((double) releaseParam * 0.001 * fs));
+        ec.slowAttack = (float) std::exp (-1.0 / (0.09 * fs));
+        ec.slowRelease = (float) std::exp (-1.0 / (std::min (2500.0, 2.5 * releaseParam) * 0.001 * fs));
+    }
+
+    const float sidechainHz = sidechainValue->load();
+    if (std::abs (sidechainHz - sidechainHpfHz) > 0.5f)
+    {
+        sidechainHpfHz = sidechainHz;
+        if (sidechainHz >= 1.0f)
+        {
+            designHighPass (sidechainHpf[0], sampleRate, sidechainHz, 0.7071);
+            designHighPass (sidechainHpf[1], sampleRate, sidechainHz, 0.7071);
+        }
+    }
+    const bool sidechainIn = sidechainHpfHz >= 1.0f;
+    const bool autoMode = gainModeValue->load() > 1.5f;
+
+    if (controlPhase == 0)
+    {
+        setSmoothedTarget (slamSmoothed, slamCurve ? 1.0f : 0.0f);
+        for (auto& c : characterSmoothed)
+            c.skip (controlBlockSize);
+        slamSmoothed.skip (controlBlockSize);
+        updateCharacterFilters (false);
+    }
+
+    float* const out0 = buffer.getWritePointer (0, startSample);
+    float* const out1 = numChannels > 1 ? buffer.getWritePointer (1, startSample) : out0;
+    float* const wet0 = wetBuffer.getWritePointer (0);
+    float* const wet1 = wetBuffer.getWritePointer (1);
+    float* const dry0 = dryBuffer.getWritePointer (0);
+    float* const dry1 = dryBuffer.getWritePointer (1);
+    float* const delayedGain = delayedGainScratch.data();
+    float* const inLoudness = inputLoudnessScratch.data();
+    float* const reduction = reductionScratch.data();
+    float* const weight = weightScratch.data();
+    float* const drive = driveScratch.data();
+    float* const driveOffset = driveOffsetScratch.data();
+    float* const driveNorm = driveNormScratch.data();
+
+    alignas (16) float gain[pieceCapacity], hold[pieceCapacity], threshold[pieceCapacity];
+    alignas (16) float gr[pieceCapacity], reductionDb[pieceCapacity], mix[pieceCapacity];
+    alignas (16) float x0[pieceCapacity], x1[pieceCapacity];
+
+    //==========================================================================
+    // First pass, recursions: input gain, latency alignment, input loudness, detector.
+    fillSmoothed (inputGainSmoothed, gain, n);
+
+    {
+        const int latency = topDownLatency;
+        int pos = dryDelayPos;
+        float* const lineL = dryDelayLeft.data();
+        float* const lineR = dryDelayRight.data();
+        float* const lineG = gainDelay.data();
+
+        Biquad kShelf = inputKShelf, kHighPass = inputKHighPass;
+        Biquad sc0 = sidechainHpf[0], sc1 = sidechainHpf[1];
+        const float lc = loudnessCoef, lcRest = 1.0f - loudnessCoef;
+        float loudness = inputLoudness;
+        float held = detectorHold;
+        int holdCount = detectorHoldCount;
+        const int holdSamples = detectorHoldSamples;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float L = out0[i];
+            const float R = out1[i];   // the left channel again in mono
+            const float g = gain[i];
+
+            if (latency > 0)
+            {
+                dry0[i] = lineL[pos]; lineL[pos] = L;
+                dry1[i] = lineR[pos]; lineR[pos] = R;
+                delayedGain[i] = lineG[pos]; lineG[pos] = g;
+                pos = pos + 1 >= latency ? 0 : pos + 1;
+            }
+            else
+            {
+                dry0[i] = L;
+                dry1[i] = R;
+                delayedGain[i] = g;
+            }
+
+            const float xL = g * L, xR = g * R;
+            x0[i] = xL;
+            x1[i] = xR;
+
+            const float k = kHighPass.process (kShelf.process ((xL + xR) / 2.0f, 0), 0);
+            loudness = lcRest * k * k + lc * loudness;
+            inLoudness[i] = loudness;
+
+            const float dL = sidechainIn ? sc0.process (xL, 0) : xL;
+            const float dR = sidechainIn ? sc1.process (xR, 0) : xR;
+            const float peak = std::max (std::abs (dL), std::abs (dR));
+
+            if (peak >= held)
+            {
+                held = peak;
+                holdCount = holdSamples;
+            }
+            else if (holdCount <= 0)
+                held = peak;
+            else
+                --holdCount;
+            hold[i] = held;
+            threshold[i] = thresholdValue->load (std::memory_order_relaxed);
+        }
+
+        dryDelayPos = pos;
+        std::copy (kShelf.z1, kShelf.z1 + 2, inputKShelf.z1);
+        std::copy (kShelf.z2, kShelf.z2 + 2, inputKShelf.z2);
+        std::copy (kHighPass.z1, kHighPass.z1 + 2, inputKHighPass.z1);
+        std::copy (kHighPass.z2, kHighPass.z2 + 2, inputKHighPass.z2);
+        if (sidechainIn)
+        {
+            sidechainHpf[0].z1[0] = sc0.z1[0]; sidechainHpf[0].z2[0] = sc0.z2[0];
+            sidechainHpf[1].z1[0] = sc1.z1[0]; sidechainHpf[1].z2[0] = sc1.z2[0];
+        }
+        inputLoudness = loudness;
+        detectorHold = held;
+        detectorHoldCount = holdCount;
+    }
+
+    //==========================================================================
+    // Gain computer, four lanes at a time: level over the threshold, knee, "Slam" curve.
+    const int lanes = (n + 3) & ~3;
+    padToLanes (hold, n);
+    padToLanes (threshold, n);
+    padToLanes (x0, n);
+    padToLanes (x1, n);
+
+    // Input meters: the signal after the input gain. Padding repeats a real sample, so it
+    // cannot raise the peak, and its squares are left out.
+    float maxInput = 0.0f;
+    double inputSquares[2] = { 0.0, 0.0 };
+    {
+        tdsimd::SquareSum sum0, sum1;
+        F4 peak = set1 (0.0f);
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            const F4 a = load (x0 + i), b = load (x1 + i);
+            peak = max (peak, max (abs (a), abs (b)));
+            sum0.add (a);
+            sum1.add (b);
+        }
+        maxInput = maxLane (peak);
+        double tail0 = 0.0, tail1 = 0.0;
+        for (; i < n; ++i)
+        {
+            maxInput = std::max (maxInput, std::max (std::abs (x0[i]), std::abs (x1[i])));
+            tail0 += (double) x0[i] * x0[i];
+            tail1 += (double) x1[i] * x1[i];
+        }
+        inputSquares[0] = sum0.total() + tail0;
+        inputSquares[1] = sum1.total() + tail1;
+    }
+    {
+        const float slopeValue = 1.0f - 1.0f / ratioTable[ratioIndex];
+        const float kneeValue = slamCurve ? 2.0f : 8.0f;
+        const F4 slope = set1 (slopeValue), knee = set1 (kneeValue), negKnee = set1 (-kneeValue);
+        const F4 halfKnee = set1 (kneeValue / 2.0f), twoKnee = set1 (2.0f * kneeValue);
+        const F4 zero = set1 (0.0f), two = set1 (2.0f), four = set1 (4.0f), slamSlope = set1 (0.35f);
+
+        for (int i = 0; i < lanes; i += 4)
+        {
+            const F4 over = decibels (max (load (hold + i), set1 (1.0e-6f))) - load (threshold + i);
+            const F4 twoOver = two * over;
+            const F4 a = over + halfKnee;
+            const F4 inKnee = ((slope * a) * a) / twoKnee;
+            F4 r = select (greaterEqual (twoOver, knee), slope * over,
+                           select (greater (twoOver, negKnee), inKnee, zero));
+            if (slamCurve)
+                r = select (greater (over, four), r + slamSlope * (over - four), r);
+            store (gr + i, r);
+        }
+    }
+
+    //==========================================================================
+    // Fast and slow envelopes, compressor switch.
+    fillSmoothed (compressSmoothed, reductionDb, n);
+    float maxReduction = 0.0f;
+    {
+        float fast = fastReductionDb, slow = slowReductionDb;
+        const float attackCoef = ec.attack, releaseCoef = ec.release;
+        const float slowAttackCoef = ec.slowAttack, slowReleaseCoef = ec.slowRelease;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float g = gr[i];
+            fast = g + (fast - g) * (g > fast ? attackCoef : releaseCoef);
+            const float t = 0.55f * g;
+            slow = t + (slow - t) * (t > slow ? slowAttackCoef : slowReleaseCoef);
+            const float r = std::max (slow, fast) * reductionDb[i];
+            reductionDb[i] = r;
+            maxReduction = std::max (maxReduction, r);
+        }
+
+        fastReductionDb = fast;
+        slowReductionDb = slow;
+    }
+
+    //==========================================================================
+    // Parallel mix as one gain, and the reduction that is left after mixing.
+    fillSmoothed (mixSmoothed, mix, n);
+    padToLanes (reductionDb, n);
+    padToLanes (mix, n);
+    {
+        const F4 one = set1 (1.0f), floorGain = set1 (1.0e-4f), zero = set1 (0.0f);
+        for (int i = 0; i < lanes; i += 4)
+        {
+            const F4 H = gainFromDecibels (zero - load (reductionDb + i));
+            const F4 m = load (mix + i);
+            const F4 xL = load (x0 + i), xR = load (x1 + i);
+            store (wet0 + i, xL + (H * xL - xL) * m);
+            store (wet1 + i, xR + (H * xR - xR) * m);
+            store (reduction + i, zero - decibels (max (one + (H - one) * m, floorGain)));
+        }
+    }
+
+    //==========================================================================
+    const int phaseAtEntry = controlPhase;
+    controlPhase = (controlPhase + n) % controlBlockSize;
+
+    // Saturator drive per sample.
+    const float bias = characterSmoothed[1].getCurrentValue();
+    const float slam = slamSmoothed.getCurrentValue();
+    const float driveFactor = (1.0f + 0.5f * slam) * characterSmoothed[6].getCurrentValue();
+    const float reductionDrive = 0.07f + 0.05f * slam;
+
+    const bool weightSteady = fillSmoothed (weightSmoothed, weight, n);
+    padToLanes (weight, n);
+    bool saturatorRuns = false;
+    {
+        const F4 threshold2 = set1 (0.002f), one = set1 (1.0f), zero = set1 (0.0f);
+        const F4 biasV = set1 (bias), D = set1 (driveFactor), E = set1 (reductionDrive), k11 = set1 (1.1f);
+        const bool steadyOn = weightSteady && weight[0] >= 0.002f;
+        const F4 steadyPower = power (max (set1 (weight[0]), threshold2), 1.3f);
+
+        if (! weightSteady || steadyOn)
+        {
+            for (int i = 0; i < lanes; i += 4)
+            {
+                const F4 w = load (weight + i);
+                const F4 on = greaterEqual (w, threshold2);
+                const F4 wp = weightSteady ? steadyPower : power (max (w, threshold2), 1.3f);
+                const F4 F = ((wp * k11) * D) * (one + E * load (reduction + i));
+                const F4 G = tanh (F * biasV);
+                store (drive + i, select (on, F, zero));
+                store (driveOffset + i, G);
+                store (driveNorm + i, one / ((one - G * G) * F));
+                saturatorRuns = saturatorRuns || anyLane (on);
+            }
+        }
+        else
+        {
+            std::fill (drive, drive + lanes, 0.0f);
+        }
+    }
+
+    //==========================================================================
+    // Pre-emphasis, oversampled saturator, back down.
+    {
+        StereoSection pre (preEmphasis);
+        for (int i = 0; i < n; ++i)
+        {
+            const F4 y = pre.process (pair (wet0[i], wet1[i]));
+            wet0[i] = lane0 (y);
+            wet1[i] = lane1 (y);
+        }
+        pre.storeState (preEmphasis);
+    }
+
+    juce::dsp::AudioBlock<float> wetBlock (wetBuffer);
+    auto pieceBlock = wetBlock.getSubBlock (0, (size_t) n);
+    auto up = oversampler->processSamplesUp (pieceBlock);
+
+    if (saturatorRuns)
+    {
+        bool allDriven = oversamplingOrder == 2 || (n & 1) == 0;
+        for (int j = 0; j < n && allDriven; ++j)
+            allDriven = drive[j] > 0.0f;
+        if ((n & 1) != 0)
+            drive[n] = 0.0f;   // the unused half of the last lane pair at 2x
+
+        if (allDriven)
+            saturateBlock<false> (up, oversamplingOrder, n, drive, driveOffset, driveNorm, bias, harmonicDiffEnergy, harmonicEnergy);
+        else
+            saturateBlock<true> (up, oversamplingOrder, n, drive, driveOffset, driveNorm, bias, harmonicDiffEnergy, harmonicEnergy);
+    }
+
+    oversampler->processSamplesDown (pieceBlock);
+
+    //==========================================================================
+    // Second pass: de-emphasis, DC blocker and Weight EQ on both channels together.
+    {
+        StereoSection de (deEmphasis), lowShelf (weightLowShelf), lowMid (weightLowMid),
+                      presence (weightPresence), air (weightAir);
+        F4 dcX = pair (dcBlockerX1[0], dcBlockerX1[1]), dcY = pair (dcBlockerY1[0], dcBlockerY1[1]);
+        const F4 dcCoef = set1 (dcBlockerCoef);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const F4 x = de.process (pair (wet0[i], wet1[i]));
+            dcY = (x - dcX) + dcCoef * dcY;
+            dcX = x;
+            const F4 y = air.process (presence.process (lowMid.process (lowShelf.process (dcY))));
+            x0[i] = lane0 (y);
+            x1[i] = lane1 (y);
+        }
+
+        de.storeState (deEmphasis);
+        lowShelf.storeState (weightLowShelf);
+        lowMid.storeState (weightLowMid);
+        presence.storeState (weightPresence);
+        air.storeState (weightAir);
+        dcBlockerX1[0] = lane0 (dcX); dcBlockerX1[1] = lane1 (dcX);
+        dcBlockerY1[0] = lane0 (dcY); dcBlockerY1[1] = lane1 (dcY);
+    }
+
+    //==========================================================================
+    // What the output recursions need, four lanes at a time: the mono sum for the loudness,
+    // the wet and dry peaks and the link compensation.
+    alignas (16) float link[pieceCapacity], outGain[pieceCapacity], dryMix[pieceCapacity];
+    alignas (16) float mono[pieceCapacity], wetPeak[pieceCapacity], dryPeak[pieceCapacity], compensation[pieceCapacity];
+    fillSmoothed (linkSmoothed, link, n);
+    fillSmoothed (outputGainSmoothed, outGain, n);
+    fillSmoothed (drySmoothed, dryMix, n);
+    padToLanes (x0, n);
+    padToLanes (x1, n);
+    padToLanes (dry0, n);
+    padToLanes (dry1, n);
+    padToLanes (delayedGain, n);
+    padToLanes (link, n);
+    {
+        const F4 half = set1 (0.5f), one = set1 (1.0f), gainFloor = set1 (1.0e-4f);
+        for (int i = 0; i < lanes; i += 4)
+        {
+            const F4 oL = load (x0 + i), oR = load (x1 + i);
+            store (mono + i, (oL + oR) * half);
+            store (wetPeak + i, max (abs (oL), abs (oR)));
+            store (dryPeak + i, max (abs (load (dry0 + i)), abs (load (dry1 + i))));
+            store (compensation + i, one + (one / max (load (delayedGain + i), gainFloor) - one) * load (link + i));
+        }
+    }
+
+    //==========================================================================
+    // Output loudness, auto gain on its 16-sample grid, boost limiter: the total wet gain.
+    alignas (16) float totalGain[pieceCapacity];
+    {
+        Biquad kShelf = outputKShelf, kHighPass = outputKHighPass;
+        const float lc = loudnessCoef, lcRest = 1.0f - loudnessCoef;
+        float loudness = outputLoudness;
+        float agDb = autoGainDb, ag = autoGain, agStep = autoGainStep;
+        const float agCoef = autoGainCoef;
+        float heldDryPeak = dryPeakHold, limiter = boostLimiterGain;
+        const float peakDecay = dryPeakDecay, limiterRelease = boostLimiterRelease;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float k = kHighPass.process (kShelf.process (mono[i], 0), 0);
+            loudness = lcRest * k * k + lc * loudness;
+
+            if (((phaseAtEntry + i) & 15) == 0)
+            {
+                float target = 0.0f;
+                if (autoMode)
+                {
+                    target = agDb;
+                    if (inLoudness[i] > 1.0e-7f && loudness > 1.0e-9f)
+                        target = juce::jlimit (-24.0f, 24.0f, 10.0f * std::log10 (inLoudness[i] / loudness));
+                }
+                agDb = target + (agDb - target) * agCoef;
+                agStep = (std::pow (10.0f, agDb / 20.0f) - ag) / 16.0f;
+            }
+            ag += agStep;
+
+            const float U = compensation[i];
+            heldDryPeak = dryPeak[i] > heldDryPeak ? dryPeak[i] : heldDryPeak * peakDecay;
+
+            float h = 1.0f;
+            if (ag > 1.0f)
+            {
+                const float ceiling = std::max (0.5f, 1.06f * heldDryPeak);
+                const float P = wetPeak[i] * U;
+                if (ag * P > ceiling && P > 1.0e-9f)
+                    h = std::max (1.0f / ag, ceiling / (ag * P));
+            }
+            limiter = h < limiter ? h : h + (limiter - h) * limiterRelease;
+
+            totalGain[i] = outGain[i] * U * ag * limiter;
+        }
+
+        std::copy (kShelf.z1, kShelf.z1 + 2, outputKShelf.z1);
+        std::copy (kShelf.z2, kShelf.z2 + 2, outputKShelf.z2);
+        std::copy (kHighPass.z1, kHighPass.z1 + 2, outputKHighPass.z1);
+        std::copy (kHighPass.z2, kHighPass.z2 + 2, outputKHighPass.z2);
+        outputLoudness = loudness;
+        autoGainDb = agDb;
+        autoGain = ag;
+        autoGainStep = agStep;
+        dryPeakHold = heldDryPeak;
+        boostLimiterGain = limiter;
+    }
+
+    //==========================================================================
+    // Bypass crossfade with the aligned dry signal, and the output meters.
+    float maxOutput = 0.0f;
+    double outputSquares[2] = { 0.0, 0.0 };
+    {
+        padToLanes (totalGain, n);
+        padToLanes (dryMix, n);
+        tdsimd::SquareSum sum0, sum1;
+        F4 peak = set1 (0.0f);
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            const F4 g = load (totalGain + i), d = load (dryMix + i);
+            const F4 wL = g * load (x0 + i), wR = g * load (x1 + i);
+            store (out0 + i, (load (dry0 + i) - wL) * d + wL);
+            if (numChannels > 1)
+                store (out1 + i, (load (dry1 + i) - wR) * d + wR);
+            sum0.add (wL);
+            sum1.add (wR);
+            peak = max (peak, g * load (wetPeak + i));
+        }
+        maxOutput = maxLane (peak);
+        double tail0 = 0.0, tail1 = 0.0;
+        for (; i < n; ++i)
+        {
+            const float g = totalGain[i], d = dryMix[i];
+            const float wL = g * x0[i], wR = g * x1[i];
+            out0[i] = (dry0[i] - wL) * d + wL;
+            if (numChannels > 1)
+                out1[i] = (dry1[i] - wR) * d + wR;
+            tail0 += (double) wL * wL;
+            tail1 += (double) wR * wR;
+            maxOutput = std::max (maxOutput, g * wetPeak[i]);
+        }
+        outputSquares[0] = sum0.total() + tail0;
+        outputSquares[1] = numChannels > 1 ? sum1.total() + tail1 : outputSquares[0];
+    }
+
+    //==========================================================================
+    atomicMaxFloat (meterMaxReductionDb, maxReduction);
+    if (maxInput > 0.0f)
+        atomicMaxFloat (meterInputPeakDb, 20.0f * std::log10 (maxInput));
+    if (maxOutput > 0.0f)
+        atomicMaxFloat (meterOutputPeakDb, 20.0f * std::log10 (maxOutput));
+    atomicAddDouble (meterInputSumSquares[0], inputSquares[0]);
+    atomicAddDouble (meterInputSumSquares[1], inputSquares[1]);
+    atomicAddDouble (meterOutputSumSquares[0], outputSquares[0]);
+    atomicAddDouble (meterOutputSumSquares[1], outputSquares[1]);
+    meterSampleCount.fetch_add (n);
+}
