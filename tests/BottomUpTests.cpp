@@ -307,8 +307,10 @@ TEST (BottomUpEngine, GateHasTwoDecibelsOfHysteresis)
     const Case cases[] = {
         { -40.0, -49.0, true, 8.0 * 0.125 * 0.125 * (3.0 - 0.25) },     // stays open, faded lift
         { -60.0, -49.0, false, 0.0 },                                    // stays closed
+        { -60.0, -48.5, false, 0.0 },                                    // still closed just under the top
         { -60.0, -47.5, true, 8.0 * 0.3125 * 0.3125 * (3.0 - 0.625) },  // opens
         { -40.0, -51.5, true, 0.0 },                                     // open, but no lift at the floor
+        { -40.0, -51.9, true, 0.0 },
         { -40.0, -52.5, false, 0.0 },                                    // closes
     };
     for (const auto& c : cases)
