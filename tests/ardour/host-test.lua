@@ -20,6 +20,9 @@
 -- the same session or when one is destroyed while the session runs. So the
 -- exporter is kept alive until the session closes.
 
+-- Line-buffered, so the lines printed before a crash reach the log.
+io.stdout:setvbuf ("line")
+
 local PHASE = arg[1]
 local WORK = arg[2]
 local SESSION_DIR = WORK .. "/session"
@@ -34,6 +37,10 @@ local PLUGIN_NAME = "VORN Compressor"
 local PLUGIN_VENDOR = "VORN Audio"
 local SINE_HZ = 1000
 local SINE_DB = -6 -- peak; about -9 dBFS RMS
+-- JUCE 7 announces a latency change asynchronously, from its own message
+-- thread, and Ardour re-activates the plug-in on that thread. Exporting while
+-- that happens can corrupt the heap, so each phase lets it pass first.
+local SETTLE_SECONDS = 1
 
 -- Plain value -> normalised value as the plug-in's ranges define them:
 -- ((v - lo) / (hi - lo)) ^ skew, choices as index / (count - 1).
@@ -128,6 +135,7 @@ end
 local function take_path (name) return EXPORT_DIR .. "/" .. name .. ".wav" end
 
 local exporter = nil
+local session_open = false
 
 local function export_take (name)
 	os.remove (take_path (name))
@@ -194,6 +202,8 @@ end
 local function open_session (checked)
 	start_engine ()
 	if not load_session (SESSION_DIR, SESSION_NAME) then fatal ("cannot load session from " .. SESSION_DIR) end
+	session_open = true
+	sleep (SETTLE_SECONDS)
 	local proc = find_plugin (find_track ())
 	if checked then check ("reload", proc ~= nil, "plug-in back on track '" .. TRACK_NAME .. "' in a new process") end
 	if not proc then fatal ("plug-in missing from track '" .. TRACK_NAME .. "'") end
@@ -203,6 +213,7 @@ end
 local function phase_create ()
 	start_engine ()
 	if not create_session (SESSION_DIR, SESSION_NAME, RATE) then fatal ("cannot create session in " .. SESSION_DIR) end
+	session_open = true
 
 	-- Ardour only knows the plug-in through the scanner's cache.
 	local found = 0
@@ -227,10 +238,18 @@ local function phase_create ()
 	ARDOUR.LuaAPI.set_processor_param (gen, 1, SINE_DB)
 
 	local proc = ARDOUR.LuaAPI.new_plugin (Session, PLUGIN_NAME, ARDOUR.PluginType.VST3, "")
+	local latency_new = proc:isnil () and -1 or proc:signal_latency ()
 	local loaded = not proc:isnil () and track:add_processor_by_index (proc, 1, nil, true) == 0
 	if not check ("load", loaded, "plug-in instantiated and inserted after the generator") then
 		fatal ("cannot insert the plug-in")
 	end
+	sleep (SETTLE_SECONDS)
+
+	-- A new instance must already report the latency it runs with: a change
+	-- once it is active is what sends JUCE's late, off-thread announcement.
+	local latency_run = proc:signal_latency ()
+	check ("latency-at-load", latency_new == latency_run,
+		string.format ("%d samples when created, %d once running at %d Hz", latency_new, latency_run, RATE))
 
 	local map, missing, names = parameter_map (proc)
 	if not check ("parameters", #missing == 0 and #names == #SETTINGS,
@@ -248,7 +267,6 @@ local function phase_create ()
 	local f = io.open (state, "rb")
 	check ("save", f ~= nil, state)
 	if f then f:close () end
-	close_session ()
 end
 
 local function phase_reload ()
@@ -267,7 +285,6 @@ local function phase_reload ()
 		#wrong == 0 and string.format ("all %d parameters came back", #SETTINGS) or table.concat (wrong, "; "))
 
 	export_take ("reloaded")
-	close_session ()
 end
 
 -- A reference take from the saved session with one change, never saved.
@@ -282,7 +299,6 @@ local function phase_take (name)
 		proc:deactivate () -- Ardour takes the plug-in out of the chain
 	end
 	export_take (name)
-	close_session ()
 end
 
 local function phase_judge ()
@@ -342,6 +358,13 @@ local ok, err = xpcall (function ()
 	if not run then fatal ("unknown phase '" .. tostring (PHASE) .. "'") end
 	run ()
 end, debug.traceback)
+
+-- Lua must hold no track, route or processor once the session is gone: their
+-- destructors would reach into the deleted session. The exporter alone stays
+-- referenced until the session drops it.
+collectgarbage ()
+collectgarbage ()
+if session_open then close_session () end
 
 if not ok then
 	print ("FATAL " .. tostring (err))
