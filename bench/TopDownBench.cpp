@@ -143,3 +143,31 @@ BENCHMARK_CAPTURE (plainTopDownBlock, Plain_Default_48000Hz_block512, 48000.0, 5
     ->Unit (benchmark::kMicrosecond);
 BENCHMARK_CAPTURE (plainTopDownBlock, Plain_ParallelSmash_48000Hz_block512, 48000.0, 512, Settings::parallelSmash)
     ->Unit (benchmark::kMicrosecond);
+
+// For scale: JUCE's oversampler alone, as the core calls it (2 channels, 64-sample pieces,
+// up and down, no saturator).
+static void oversamplerOnly (benchmark::State& state, int order)
+{
+    juce::dsp::Oversampling<float> os (2, (size_t) order, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
+    os.initProcessing (64);
+    os.reset();
+    juce::AudioBuffer<float> buffer (2, 64);
+    for (int i = 0; i < 64; ++i)
+    {
+        buffer.setSample (0, i, 0.5f * std::sin (0.1f * (float) i));
+        buffer.setSample (1, i, 0.5f * std::cos (0.1f * (float) i));
+    }
+    juce::ScopedNoDenormals noDenormals;
+    for (auto _ : state)
+    {
+        juce::dsp::AudioBlock<float> block (buffer);
+        auto up = os.processSamplesUp (block);
+        benchmark::DoNotOptimize (up.getChannelPointer (0));
+        os.processSamplesDown (block);
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns/sample"] = benchmark::Counter ((double) state.iterations() * 64 * 1.0e-9,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK_CAPTURE (oversamplerOnly, Oversampler_4x, 2)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (oversamplerOnly, Oversampler_2x, 1)->Unit (benchmark::kMicrosecond);

@@ -6,13 +6,14 @@
 
 // The Top Down core works on pieces of at most 64 samples. Each piece runs as a handful of
 // passes: the recursions (smoothers, filters, detector, envelopes, limiter) stay sample by
-// sample, and everything between them that costs a logarithm, exponential or tanh runs as a
-// four-lane pass over the whole piece. Both channels share each filter pass.
+// sample with their state in registers, and everything between them that costs a logarithm,
+// exponential or tanh runs as a four-lane pass over the whole piece. Both channels share each
+// filter pass, one per lane. Every value is computed with the same float operations, in the
+// same order, as the sample-by-sample formulas; only the transcendental functions are our own.
 
 namespace
 {
     constexpr int pieceCapacity = 64;
-    constexpr int maxOversampledCapacity = pieceCapacity * 4;
     constexpr float ratioTable[5] = { 2.0f, 4.0f, 8.0f, 20.0f, 20.0f };
 
     using tdsimd::F4;
@@ -36,6 +37,143 @@ namespace
         const float last = n > 0 ? a[n - 1] : 0.0f;
         for (int i = n; (i & 3) != 0; ++i)
             a[i] = last;
+    }
+
+    // Passes n samples through a ring of `latency` samples whose oldest entry is at pos:
+    // out[i] is in[i − latency]. Returns the new position.
+    int delayThrough (float* ring, int latency, int pos, const float* in, float* out, int n) noexcept
+    {
+        if (n < latency)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                out[i] = ring[pos];
+                ring[pos] = in[i];
+                pos = pos + 1 >= latency ? 0 : pos + 1;
+            }
+            return pos;
+        }
+
+        std::copy (ring + pos, ring + latency, out);
+        std::copy (ring, ring + pos, out + (latency - pos));
+        std::copy (in, in + (n - latency), out + latency);
+
+        // the ring keeps the last `latency` inputs, oldest at the new position
+        const int newPos = (pos + n) % latency;
+        const float* last = in + (n - latency);
+        std::copy (last, last + (latency - newPos), ring + newPos);
+        std::copy (last + (latency - newPos), in + n, ring);
+        return newPos;
+    }
+
+    // One section on a single signal, its state in registers while a loop runs.
+    struct MonoSection
+    {
+        float b0, b1, b2, a1, a2, z1, z2;
+
+        explicit MonoSection (const Biquad& s) noexcept
+            : b0 (s.b0), b1 (s.b1), b2 (s.b2), a1 (s.a1), a2 (s.a2), z1 (s.z1[0]), z2 (s.z2[0]) {}
+
+        float process (float x) noexcept
+        {
+            const float y = b0 * x + z1;
+            z1 = b1 * x - a1 * y + z2;
+            z2 = b2 * x - a2 * y;
+            return y;
+        }
+
+        void storeState (Biquad& s) const noexcept
+        {
+            s.z1[0] = z1;
+            s.z2[0] = z2;
+        }
+    };
+
+    // One section over both channels at once, lane 0 left and lane 1 right; or, with
+    // fromPair, two sections of a chain side by side: lanes 0 and 1 run the first on this
+    // sample while lanes 2 and 3 run the second on the first one's previous output.
+    struct LaneSection
+    {
+        F4 b0, b1, b2, a1, a2, z1, z2;
+
+        explicit LaneSection (const Biquad& s) noexcept
+            : b0 (tdsimd::set1 (s.b0)), b1 (tdsimd::set1 (s.b1)), b2 (tdsimd::set1 (s.b2)),
+              a1 (tdsimd::set1 (s.a1)), a2 (tdsimd::set1 (s.a2)),
+              z1 (tdsimd::pair (s.z1[0], s.z1[1])), z2 (tdsimd::pair (s.z2[0], s.z2[1])) {}
+
+        LaneSection (const Biquad& first, const Biquad& second) noexcept
+            : b0 (tdsimd::quad (first.b0, first.b0, second.b0, second.b0)),
+              b1 (tdsimd::quad (first.b1, first.b1, second.b1, second.b1)),
+              b2 (tdsimd::quad (first.b2, first.b2, second.b2, second.b2)),
+              a1 (tdsimd::quad (first.a1, first.a1, second.a1, second.a1)),
+              a2 (tdsimd::quad (first.a2, first.a2, second.a2, second.a2)),
+              z1 (tdsimd::quad (first.z1[0], first.z1[1], second.z1[0], second.z1[1])),
+              z2 (tdsimd::quad (first.z2[0], first.z2[1], second.z2[0], second.z2[1])) {}
+
+        // Two single-signal sections (each with its state in channel 0) as lanes 0 and 1.
+        static LaneSection channelZeroOf (const Biquad& left, const Biquad& right) noexcept
+        {
+            using namespace tdsimd;
+            LaneSection s (left);
+            s.b0 = pair (left.b0, right.b0); s.b1 = pair (left.b1, right.b1); s.b2 = pair (left.b2, right.b2);
+            s.a1 = pair (left.a1, right.a1); s.a2 = pair (left.a2, right.a2);
+            s.z1 = pair (left.z1[0], right.z1[0]); s.z2 = pair (left.z2[0], right.z2[0]);
+            return s;
+        }
+
+        F4 process (F4 x) noexcept
+        {
+            const F4 y = b0 * x + z1;
+            z1 = (b1 * x - a1 * y) + z2;
+            z2 = b2 * x - a2 * y;
+            return y;
+        }
+
+        // Advances only the lanes in keep (the others hold their state): the first and last
+        // step of a chained pair, where one of its two sections has no sample yet.
+        F4 processMasked (F4 x, F4 keep) noexcept
+        {
+            const F4 y = b0 * x + z1;
+            z1 = tdsimd::select (keep, (b1 * x - a1 * y) + z2, z1);
+            z2 = tdsimd::select (keep, b2 * x - a2 * y, z2);
+            return y;
+        }
+
+        void storeState (Biquad& s) const noexcept
+        {
+            s.z1[0] = tdsimd::lane0 (z1); s.z1[1] = tdsimd::lane1 (z1);
+            s.z2[0] = tdsimd::lane0 (z2); s.z2[1] = tdsimd::lane1 (z2);
+        }
+
+        void storeState (Biquad& first, Biquad& second) const noexcept
+        {
+            storeState (first);
+            second.z1[0] = tdsimd::lane2 (z1); second.z1[1] = tdsimd::lane3 (z1);
+            second.z2[0] = tdsimd::lane2 (z2); second.z2[1] = tdsimd::lane3 (z2);
+        }
+    };
+
+    // Two sections in series over both channels, as a two-stage pipeline in four lanes.
+    // in and out may be the same arrays.
+    void runSectionPair (Biquad& first, Biquad& second, const float* in0, const float* in1,
+                         float* out0, float* out1, int n) noexcept
+    {
+        using namespace tdsimd;
+        LaneSection s (first, second);
+        const F4 firstOnly = laneMask (true, true, false, false), secondOnly = laneMask (false, false, true, true);
+
+        F4 y = s.processMasked (pair (in0[0], in1[0]), firstOnly);
+        for (int i = 1; i < n; ++i)
+        {
+            const F4 x = lowHalves (pair (in0[i], in1[i]), y);   // lanes 2, 3: the first's output of i − 1
+            y = s.process (x);
+            out0[i - 1] = lane2 (y);
+            out1[i - 1] = lane3 (y);
+        }
+        y = s.processMasked (lowHalves (y, y), secondOnly);
+        out0[n - 1] = lane2 (y);
+        out1[n - 1] = lane3 (y);
+        s.storeState (first, second);
     }
 
     // The biased tanh curve on four oversampled samples: y = (tanh ((x + bias) F) − G) N, with
@@ -76,55 +214,34 @@ namespace
     {
         using namespace tdsimd;
         const F4 biasV = set1 (bias);
-        F4 diffSum = set1 (0.0f), energySum = set1 (0.0f);
+        F4 diff0 = set1 (0.0f), energy0 = diff0, diff1 = diff0, energy1 = diff0;
+        float* const s0 = up.getChannelPointer (0);
+        float* const s1 = up.getChannelPointer (1);
 
-        for (size_t ch = 0; ch < 2; ++ch)
+        if (order == 2)
         {
-            float* const s = up.getChannelPointer (ch);
-            if (order == 2)
+            for (int j = 0; j < n; ++j)
             {
-                for (int j = 0; j < n; ++j)
-                    saturateLanes<masked> (s + 4 * j, set1 (drive[j]), set1 (offset[j]), set1 (norm[j]),
-                                           biasV, diffSum, energySum);
+                const F4 F = set1 (drive[j]), G = set1 (offset[j]), N = set1 (norm[j]);
+                saturateLanes<masked> (s0 + 4 * j, F, G, N, biasV, diff0, energy0);
+                saturateLanes<masked> (s1 + 4 * j, F, G, N, biasV, diff1, energy1);
             }
-            else
+        }
+        else
+        {
+            // Two input samples per four lanes; an odd count ends on a lane pair whose drive
+            // was padded with 0, so it is masked.
+            for (int j = 0; j < n; j += 2)
             {
-                // Two input samples per four lanes; an odd count ends on a lane pair whose
-                // drive was padded with 0, so it is masked.
-                for (int j = 0; j < n; j += 2)
-                    saturateLanes<masked> (s + 2 * j, loadPairsDoubled (drive + j), loadPairsDoubled (offset + j),
-                                           loadPairsDoubled (norm + j), biasV, diffSum, energySum);
+                const F4 F = loadPairsDoubled (drive + j), G = loadPairsDoubled (offset + j), N = loadPairsDoubled (norm + j);
+                saturateLanes<masked> (s0 + 2 * j, F, G, N, biasV, diff0, energy0);
+                saturateLanes<masked> (s1 + 2 * j, F, G, N, biasV, diff1, energy1);
             }
         }
 
-        diffEnergy += sumLanes (diffSum);
-        energy += sumLanes (energySum);
+        diffEnergy += sumLanes (diff0 + diff1);
+        energy += sumLanes (energy0 + energy1);
     }
-
-    // One section over both channels at once, lane 0 left and lane 1 right.
-    struct StereoSection
-    {
-        F4 b0, b1, b2, a1, a2, z1, z2;
-
-        explicit StereoSection (const Biquad& s) noexcept
-            : b0 (tdsimd::set1 (s.b0)), b1 (tdsimd::set1 (s.b1)), b2 (tdsimd::set1 (s.b2)),
-              a1 (tdsimd::set1 (s.a1)), a2 (tdsimd::set1 (s.a2)),
-              z1 (tdsimd::pair (s.z1[0], s.z1[1])), z2 (tdsimd::pair (s.z2[0], s.z2[1])) {}
-
-        F4 process (F4 x) noexcept
-        {
-            const F4 y = b0 * x + z1;
-            z1 = (b1 * x - a1 * y) + z2;
-            z2 = b2 * x - a2 * y;
-            return y;
-        }
-
-        void storeState (Biquad& s) const noexcept
-        {
-            s.z1[0] = tdsimd::lane0 (z1); s.z1[1] = tdsimd::lane1 (z1);
-            s.z2[0] = tdsimd::lane0 (z2); s.z2[1] = tdsimd::lane1 (z2);
-        }
-    };
 }
 
 void LN27AudioProcessor::updateCharacterFilters (bool force)
@@ -162,6 +279,7 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
     const int n = juce::jlimit (0, pieceCapacity, numSamples);
     if (n == 0 || numChannels < 1 || oversampler == nullptr)
         return;
+    const int lanes = (n + 3) & ~3;
 
     //==========================================================================
     // Per call: ratio, envelope times, side-chain filter, gain mode, control-block start.
@@ -208,7 +326,7 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
     }
 
     float* const out0 = buffer.getWritePointer (0, startSample);
-    float* const out1 = numChannels > 1 ? buffer.getWritePointer (1, startSample) : out0;
+    float* const out1 = numChannels > 1 ? buffer.getWritePointer (1, startSample) : out0;   // mono: R is L
     float* const wet0 = wetBuffer.getWritePointer (0);
     float* const wet1 = wetBuffer.getWritePointer (1);
     float* const dry0 = dryBuffer.getWritePointer (0);
@@ -221,23 +339,67 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
     float* const driveOffset = driveOffsetScratch.data();
     float* const driveNorm = driveNormScratch.data();
 
-    alignas (16) float gain[pieceCapacity], hold[pieceCapacity], threshold[pieceCapacity];
-    alignas (16) float gr[pieceCapacity], reductionDb[pieceCapacity], mix[pieceCapacity];
-    alignas (16) float x0[pieceCapacity], x1[pieceCapacity];
+    alignas (16) float gain[pieceCapacity], x0[pieceCapacity], x1[pieceCapacity], mono[pieceCapacity];
+    alignas (16) float hold[pieceCapacity], threshold[pieceCapacity], envelope[pieceCapacity];
+    alignas (16) float reductionDb[pieceCapacity], mix[pieceCapacity];
 
     //==========================================================================
-    // First pass, recursions: input gain, latency alignment, input loudness, detector.
+    // Input gain and latency alignment of the raw input and of the gain.
     fillSmoothed (inputGainSmoothed, gain, n);
-
+    if (topDownLatency > 0)
     {
-        const int latency = topDownLatency;
-        int pos = dryDelayPos;
-        float* const lineL = dryDelayLeft.data();
-        float* const lineR = dryDelayRight.data();
-        float* const lineG = gainDelay.data();
+        delayThrough (dryDelayLeft.data(), topDownLatency, dryDelayPos, out0, dry0, n);
+        delayThrough (dryDelayRight.data(), topDownLatency, dryDelayPos, out1, dry1, n);
+        dryDelayPos = delayThrough (gainDelay.data(), topDownLatency, dryDelayPos, gain, delayedGain, n);
+    }
+    else
+    {
+        std::copy (out0, out0 + n, dry0);
+        std::copy (out1, out1 + n, dry1);
+        std::copy (gain, gain + n, delayedGain);
+    }
 
-        Biquad kShelf = inputKShelf, kHighPass = inputKHighPass;
-        Biquad sc0 = sidechainHpf[0], sc1 = sidechainHpf[1];
+    // Gained input, its mono sum for the loudness, and the input meters.
+    float maxInput = 0.0f;
+    double inputSquares[2] = { 0.0, 0.0 };
+    {
+        SquareSum sum0, sum1;
+        F4 peak = set1 (0.0f);
+        const F4 half = set1 (0.5f);
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            const F4 g = load (gain + i);
+            const F4 a = g * load (out0 + i), b = g * load (out1 + i);
+            store (x0 + i, a);
+            store (x1 + i, b);
+            store (mono + i, (a + b) * half);
+            peak = max (peak, max (abs (a), abs (b)));
+            sum0.add (a);
+            sum1.add (b);
+        }
+        maxInput = maxLane (peak);
+        double tail0 = 0.0, tail1 = 0.0;
+        for (; i < n; ++i)
+        {
+            const float a = gain[i] * out0[i], b = gain[i] * out1[i];
+            x0[i] = a;
+            x1[i] = b;
+            mono[i] = (a + b) / 2.0f;
+            maxInput = std::max (maxInput, std::max (std::abs (a), std::abs (b)));
+            tail0 += (double) a * a;
+            tail1 += (double) b * b;
+        }
+        inputSquares[0] = sum0.total() + tail0;
+        inputSquares[1] = sum1.total() + tail1;
+    }
+
+    //==========================================================================
+    // Recursions of the first pass: input loudness, side-chain filter, peak hold.
+    {
+        MonoSection kShelf (inputKShelf), kHighPass (inputKHighPass);
+        auto sidechain = LaneSection::channelZeroOf (sidechainHpf[0], sidechainHpf[1]);
+
         const float lc = loudnessCoef, lcRest = 1.0f - loudnessCoef;
         float loudness = inputLoudness;
         float held = detectorHold;
@@ -246,35 +408,15 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
 
         for (int i = 0; i < n; ++i)
         {
-            const float L = out0[i];
-            const float R = out1[i];   // the left channel again in mono
-            const float g = gain[i];
-
-            if (latency > 0)
-            {
-                dry0[i] = lineL[pos]; lineL[pos] = L;
-                dry1[i] = lineR[pos]; lineR[pos] = R;
-                delayedGain[i] = lineG[pos]; lineG[pos] = g;
-                pos = pos + 1 >= latency ? 0 : pos + 1;
-            }
-            else
-            {
-                dry0[i] = L;
-                dry1[i] = R;
-                delayedGain[i] = g;
-            }
-
-            const float xL = g * L, xR = g * R;
-            x0[i] = xL;
-            x1[i] = xR;
-
-            const float k = kHighPass.process (kShelf.process ((xL + xR) / 2.0f, 0), 0);
+            const float k = kHighPass.process (kShelf.process (mono[i]));
             loudness = lcRest * k * k + lc * loudness;
             inLoudness[i] = loudness;
 
-            const float dL = sidechainIn ? sc0.process (xL, 0) : xL;
-            const float dR = sidechainIn ? sc1.process (xR, 0) : xR;
-            const float peak = std::max (std::abs (dL), std::abs (dR));
+            float peak;
+            if (sidechainIn)
+                peak = maxOfFirstPair (abs (sidechain.process (pair (x0[i], x1[i]))));
+            else
+                peak = std::max (std::abs (x0[i]), std::abs (x1[i]));
 
             if (peak >= held)
             {
@@ -289,15 +431,12 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
             threshold[i] = thresholdValue->load (std::memory_order_relaxed);
         }
 
-        dryDelayPos = pos;
-        std::copy (kShelf.z1, kShelf.z1 + 2, inputKShelf.z1);
-        std::copy (kShelf.z2, kShelf.z2 + 2, inputKShelf.z2);
-        std::copy (kHighPass.z1, kHighPass.z1 + 2, inputKHighPass.z1);
-        std::copy (kHighPass.z2, kHighPass.z2 + 2, inputKHighPass.z2);
+        kShelf.storeState (inputKShelf);
+        kHighPass.storeState (inputKHighPass);
         if (sidechainIn)
         {
-            sidechainHpf[0].z1[0] = sc0.z1[0]; sidechainHpf[0].z2[0] = sc0.z2[0];
-            sidechainHpf[1].z1[0] = sc1.z1[0]; sidechainHpf[1].z2[0] = sc1.z2[0];
+            sidechainHpf[0].z1[0] = lane0 (sidechain.z1); sidechainHpf[0].z2[0] = lane0 (sidechain.z2);
+            sidechainHpf[1].z1[0] = lane1 (sidechain.z1); sidechainHpf[1].z2[0] = lane1 (sidechain.z2);
         }
         inputLoudness = loudness;
         detectorHold = held;
@@ -306,38 +445,9 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
 
     //==========================================================================
     // Gain computer, four lanes at a time: level over the threshold, knee, "Slam" curve.
-    const int lanes = (n + 3) & ~3;
+    alignas (16) float gr[pieceCapacity];
     padToLanes (hold, n);
     padToLanes (threshold, n);
-    padToLanes (x0, n);
-    padToLanes (x1, n);
-
-    // Input meters: the signal after the input gain. Padding repeats a real sample, so it
-    // cannot raise the peak, and its squares are left out.
-    float maxInput = 0.0f;
-    double inputSquares[2] = { 0.0, 0.0 };
-    {
-        tdsimd::SquareSum sum0, sum1;
-        F4 peak = set1 (0.0f);
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
-        {
-            const F4 a = load (x0 + i), b = load (x1 + i);
-            peak = max (peak, max (abs (a), abs (b)));
-            sum0.add (a);
-            sum1.add (b);
-        }
-        maxInput = maxLane (peak);
-        double tail0 = 0.0, tail1 = 0.0;
-        for (; i < n; ++i)
-        {
-            maxInput = std::max (maxInput, std::max (std::abs (x0[i]), std::abs (x1[i])));
-            tail0 += (double) x0[i] * x0[i];
-            tail1 += (double) x1[i] * x1[i];
-        }
-        inputSquares[0] = sum0.total() + tail0;
-        inputSquares[1] = sum1.total() + tail1;
-    }
     {
         const float slopeValue = 1.0f - 1.0f / ratioTable[ratioIndex];
         const float kneeValue = slamCurve ? 2.0f : 8.0f;
@@ -360,45 +470,46 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
     }
 
     //==========================================================================
-    // Fast and slow envelopes, compressor switch.
-    fillSmoothed (compressSmoothed, reductionDb, n);
-    float maxReduction = 0.0f;
+    // Fast (lane 0) and slow (lane 1) envelopes, the same recursion with their own targets
+    // and times.
     {
-        float fast = fastReductionDb, slow = slowReductionDb;
-        const float attackCoef = ec.attack, releaseCoef = ec.release;
-        const float slowAttackCoef = ec.slowAttack, slowReleaseCoef = ec.slowRelease;
-
+        F4 env = pair (fastReductionDb, slowReductionDb);
+        const F4 attackCoef = pair (ec.attack, ec.slowAttack), releaseCoef = pair (ec.release, ec.slowRelease);
         for (int i = 0; i < n; ++i)
         {
-            const float g = gr[i];
-            fast = g + (fast - g) * (g > fast ? attackCoef : releaseCoef);
-            const float t = 0.55f * g;
-            slow = t + (slow - t) * (t > slow ? slowAttackCoef : slowReleaseCoef);
-            const float r = std::max (slow, fast) * reductionDb[i];
-            reductionDb[i] = r;
-            maxReduction = std::max (maxReduction, r);
+            const F4 t = pair (gr[i], 0.55f * gr[i]);
+            env = t + (env - t) * select (greater (t, env), attackCoef, releaseCoef);
+            envelope[i] = maxOfFirstPair (env);
         }
-
-        fastReductionDb = fast;
-        slowReductionDb = slow;
+        fastReductionDb = lane0 (env);
+        slowReductionDb = lane1 (env);
     }
 
     //==========================================================================
-    // Parallel mix as one gain, and the reduction that is left after mixing.
+    // Compressor switch, the parallel mix as one gain, the reduction left after mixing.
+    fillSmoothed (compressSmoothed, reductionDb, n);
     fillSmoothed (mixSmoothed, mix, n);
+    padToLanes (envelope, n);
     padToLanes (reductionDb, n);
     padToLanes (mix, n);
+    padToLanes (x0, n);
+    padToLanes (x1, n);
+    float maxReduction = 0.0f;
     {
         const F4 one = set1 (1.0f), floorGain = set1 (1.0e-4f), zero = set1 (0.0f);
+        F4 peak = zero;
         for (int i = 0; i < lanes; i += 4)
         {
-            const F4 H = gainFromDecibels (zero - load (reductionDb + i));
+            const F4 r = load (envelope + i) * load (reductionDb + i);
+            peak = max (peak, r);
+            const F4 H = gainFromDecibels (zero - r);
             const F4 m = load (mix + i);
             const F4 xL = load (x0 + i), xR = load (x1 + i);
             store (wet0 + i, xL + (H * xL - xL) * m);
             store (wet1 + i, xR + (H * xR - xR) * m);
             store (reduction + i, zero - decibels (max (one + (H - one) * m, floorGain)));
         }
+        maxReduction = maxLane (peak);   // the padding repeats a real sample
     }
 
     //==========================================================================
@@ -428,7 +539,7 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
                 const F4 on = greaterEqual (w, threshold2);
                 const F4 wp = weightSteady ? steadyPower : power (max (w, threshold2), 1.3f);
                 const F4 F = ((wp * k11) * D) * (one + E * load (reduction + i));
-                const F4 G = tanh (F * biasV);
+                const F4 G = tdsimd::tanh (F * biasV);
                 store (drive + i, select (on, F, zero));
                 store (driveOffset + i, G);
                 store (driveNorm + i, one / ((one - G * G) * F));
@@ -444,7 +555,7 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
     //==========================================================================
     // Pre-emphasis, oversampled saturator, back down.
     {
-        StereoSection pre (preEmphasis);
+        LaneSection pre (preEmphasis);
         for (int i = 0; i < n; ++i)
         {
             const F4 y = pre.process (pair (wet0[i], wet1[i]));
@@ -475,10 +586,10 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
     oversampler->processSamplesDown (pieceBlock);
 
     //==========================================================================
-    // Second pass: de-emphasis, DC blocker and Weight EQ on both channels together.
+    // Second pass: de-emphasis, DC blocker and Weight EQ on both channels together; the
+    // four EQ sections run as two pipelined pairs.
     {
-        StereoSection de (deEmphasis), lowShelf (weightLowShelf), lowMid (weightLowMid),
-                      presence (weightPresence), air (weightAir);
+        LaneSection de (deEmphasis);
         F4 dcX = pair (dcBlockerX1[0], dcBlockerX1[1]), dcY = pair (dcBlockerY1[0], dcBlockerY1[1]);
         const F4 dcCoef = set1 (dcBlockerCoef);
 
@@ -487,25 +598,23 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
             const F4 x = de.process (pair (wet0[i], wet1[i]));
             dcY = (x - dcX) + dcCoef * dcY;
             dcX = x;
-            const F4 y = air.process (presence.process (lowMid.process (lowShelf.process (dcY))));
-            x0[i] = lane0 (y);
-            x1[i] = lane1 (y);
+            x0[i] = lane0 (dcY);
+            x1[i] = lane1 (dcY);
         }
 
         de.storeState (deEmphasis);
-        lowShelf.storeState (weightLowShelf);
-        lowMid.storeState (weightLowMid);
-        presence.storeState (weightPresence);
-        air.storeState (weightAir);
         dcBlockerX1[0] = lane0 (dcX); dcBlockerX1[1] = lane1 (dcX);
         dcBlockerY1[0] = lane0 (dcY); dcBlockerY1[1] = lane1 (dcY);
+
+        runSectionPair (weightLowShelf, weightLowMid, x0, x1, x0, x1, n);
+        runSectionPair (weightPresence, weightAir, x0, x1, x0, x1, n);
     }
 
     //==========================================================================
     // What the output recursions need, four lanes at a time: the mono sum for the loudness,
     // the wet and dry peaks and the link compensation.
     alignas (16) float link[pieceCapacity], outGain[pieceCapacity], dryMix[pieceCapacity];
-    alignas (16) float mono[pieceCapacity], wetPeak[pieceCapacity], dryPeak[pieceCapacity], compensation[pieceCapacity];
+    alignas (16) float wetPeak[pieceCapacity], dryPeak[pieceCapacity], compensation[pieceCapacity];
     fillSmoothed (linkSmoothed, link, n);
     fillSmoothed (outputGainSmoothed, outGain, n);
     fillSmoothed (drySmoothed, dryMix, n);
@@ -531,7 +640,7 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
     // Output loudness, auto gain on its 16-sample grid, boost limiter: the total wet gain.
     alignas (16) float totalGain[pieceCapacity];
     {
-        Biquad kShelf = outputKShelf, kHighPass = outputKHighPass;
+        MonoSection kShelf (outputKShelf), kHighPass (outputKHighPass);
         const float lc = loudnessCoef, lcRest = 1.0f - loudnessCoef;
         float loudness = outputLoudness;
         float agDb = autoGainDb, ag = autoGain, agStep = autoGainStep;
@@ -541,7 +650,7 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
 
         for (int i = 0; i < n; ++i)
         {
-            const float k = kHighPass.process (kShelf.process (mono[i], 0), 0);
+            const float k = kHighPass.process (kShelf.process (mono[i]));
             loudness = lcRest * k * k + lc * loudness;
 
             if (((phaseAtEntry + i) & 15) == 0)
@@ -559,7 +668,7 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
             ag += agStep;
 
             const float U = compensation[i];
-            heldDryPeak = dryPeak[i] > heldDryPeak ? dryPeak[i] : heldDryPeak * peakDecay;
+            heldDryPeak = ifGreater (dryPeak[i], heldDryPeak, dryPeak[i], heldDryPeak * peakDecay);
 
             float h = 1.0f;
             if (ag > 1.0f)
@@ -569,15 +678,13 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
                 if (ag * P > ceiling && P > 1.0e-9f)
                     h = std::max (1.0f / ag, ceiling / (ag * P));
             }
-            limiter = h < limiter ? h : h + (limiter - h) * limiterRelease;
+            limiter = ifGreater (limiter, h, h, h + (limiter - h) * limiterRelease);
 
             totalGain[i] = outGain[i] * U * ag * limiter;
         }
 
-        std::copy (kShelf.z1, kShelf.z1 + 2, outputKShelf.z1);
-        std::copy (kShelf.z2, kShelf.z2 + 2, outputKShelf.z2);
-        std::copy (kHighPass.z1, kHighPass.z1 + 2, outputKHighPass.z1);
-        std::copy (kHighPass.z2, kHighPass.z2 + 2, outputKHighPass.z2);
+        kShelf.storeState (outputKShelf);
+        kHighPass.storeState (outputKHighPass);
         outputLoudness = loudness;
         autoGainDb = agDb;
         autoGain = ag;
@@ -591,9 +698,7 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
     float maxOutput = 0.0f;
     double outputSquares[2] = { 0.0, 0.0 };
     {
-        padToLanes (totalGain, n);
-        padToLanes (dryMix, n);
-        tdsimd::SquareSum sum0, sum1;
+        SquareSum sum0, sum1;
         F4 peak = set1 (0.0f);
         int i = 0;
         for (; i + 4 <= n; i += 4)

@@ -43,8 +43,25 @@ inline F4 less (F4 a, F4 b) noexcept                  { return { _mm_cmplt_ps (a
 inline F4 select (F4 mask, F4 a, F4 b) noexcept       { return { _mm_or_ps (_mm_and_ps (mask.v, a.v), _mm_andnot_ps (mask.v, b.v)) }; }
 inline bool anyLane (F4 mask) noexcept                { return _mm_movemask_ps (mask.v) != 0; }
 inline F4 pair (float a, float b) noexcept            { return { _mm_unpacklo_ps (_mm_set_ss (a), _mm_set_ss (b)) }; }
+inline F4 quad (float a, float b, float c, float d) noexcept { return { _mm_setr_ps (a, b, c, d) }; }
 inline float lane0 (F4 a) noexcept                    { return _mm_cvtss_f32 (a.v); }
 inline float lane1 (F4 a) noexcept                    { return _mm_cvtss_f32 (_mm_shuffle_ps (a.v, a.v, 1)); }
+inline float lane2 (F4 a) noexcept                    { return _mm_cvtss_f32 (_mm_movehl_ps (a.v, a.v)); }
+inline float lane3 (F4 a) noexcept                    { return _mm_cvtss_f32 (_mm_shuffle_ps (a.v, a.v, 3)); }
+// max (lane 0, lane 1), as std::max of the two would give it
+inline float maxOfFirstPair (F4 a) noexcept           { return _mm_cvtss_f32 (_mm_max_ss (_mm_shuffle_ps (a.v, a.v, 1), a.v)); }
+// [a0, a1, b0, b1]
+inline F4 lowHalves (F4 a, F4 b) noexcept             { return { _mm_movelh_ps (a.v, b.v) }; }
+inline F4 laneMask (bool a, bool b, bool c, bool d) noexcept
+{
+    return { _mm_castsi128_ps (_mm_setr_epi32 (a ? -1 : 0, b ? -1 : 0, c ? -1 : 0, d ? -1 : 0)) };
+}
+// a > b ? x : y without a branch
+inline float ifGreater (float a, float b, float x, float y) noexcept
+{
+    const __m128 m = _mm_cmpgt_ss (_mm_set_ss (a), _mm_set_ss (b));
+    return _mm_cvtss_f32 (_mm_or_ps (_mm_and_ps (m, _mm_set_ss (x)), _mm_andnot_ps (m, _mm_set_ss (y))));
+}
 inline float sumLanes (F4 a) noexcept
 {
     alignas (16) float t[4];
@@ -137,8 +154,18 @@ inline bool anyLane (F4 mask) noexcept
 }
 inline float sumLanes (F4 a) noexcept                 { return (a.v[0] + a.v[1]) + (a.v[2] + a.v[3]); }
 inline F4 pair (float a, float b) noexcept            { return { { a, b, 0.0f, 0.0f } }; }
+inline F4 quad (float a, float b, float c, float d) noexcept { return { { a, b, c, d } }; }
 inline float lane0 (F4 a) noexcept                    { return a.v[0]; }
 inline float lane1 (F4 a) noexcept                    { return a.v[1]; }
+inline float lane2 (F4 a) noexcept                    { return a.v[2]; }
+inline float lane3 (F4 a) noexcept                    { return a.v[3]; }
+inline float maxOfFirstPair (F4 a) noexcept           { return std::max (a.v[0], a.v[1]); }
+inline F4 lowHalves (F4 a, F4 b) noexcept             { return { { a.v[0], a.v[1], b.v[0], b.v[1] } }; }
+inline F4 laneMask (bool a, bool b, bool c, bool d) noexcept
+{
+    return { { maskValue (a), maskValue (b), maskValue (c), maskValue (d) } };
+}
+inline float ifGreater (float a, float b, float x, float y) noexcept { return a > b ? x : y; }
 
 struct SquareSum
 {
