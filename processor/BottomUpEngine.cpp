@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
  #include <emmintrin.h>
@@ -37,6 +38,12 @@ namespace
         s.wetMix = clampf (finiteOr (in.wetMix, d.wetMix), 0.0f, 1.0f);
         s.colourIndex = in.colourIndex < 0 ? 0 : (in.colourIndex > 2 ? 2 : in.colourIndex);
         return s;
+    }
+
+    // A glide whose next step no longer changes its value stays where it is for good.
+    inline bool isSettled (float value, float target, float smoothing) noexcept
+    {
+        return value + (target - value) * smoothing == value;
     }
 
     float onePole (double seconds, double rate) noexcept
@@ -604,28 +611,40 @@ void BottomUpEngine::renderChunk (float* left, float* right, int n) noexcept
     const bool linked = link > 0.5f;
     float og = outputGain, wm = wetMix, dr = dry, wa = warm, ne = neutral, bi = bite;
 
-    for (int i = 0; i < n; ++i)
+    auto mix = [&] (auto gliding)
     {
-        og += (ogTarget - og) * sm;
-        wm += (wmTarget - wm) * sm;
-        dr += (drTarget - dr) * sm;
-        wa += (waTarget - wa) * sm;
-        ne += (neTarget - ne) * sm;
-        bi += (biTarget - bi) * sm;
+        for (int i = 0; i < n; ++i)
+        {
+            if constexpr (decltype (gliding)::value)
+            {
+                og += (ogTarget - og) * sm;
+                wm += (wmTarget - wm) * sm;
+                dr += (drTarget - dr) * sm;
+                wa += (waTarget - wa) * sm;
+                ne += (neTarget - ne) * sm;
+                bi += (biTarget - bi) * sm;
+            }
 
-        const float* tone = scratchToneLanes + 4 * i;
-        const float eL = scratchLiftLanes[4 * i], eR = scratchLiftLanes[4 * i + 1];
-        const float liftedL = wa * tone[0] + ne * eL + bi * tone[2];
-        const float liftedR = wa * tone[1] + ne * eR + bi * tone[3];
+            const float* tone = scratchToneLanes + 4 * i;
+            const float eL = scratchLiftLanes[4 * i], eR = scratchLiftLanes[4 * i + 1];
+            const float liftedL = wa * tone[0] + ne * eL + bi * tone[2];
+            const float liftedR = wa * tone[1] + ne * eR + bi * tone[3];
 
-        const float dL = scratchDelayedL[i], dR = scratchDelayedR[i];
-        const float wetL = dL + wm * liftedL, wetR = dR + wm * liftedR;
-        const float gOut = og * (linked ? scratchInverseGain[i] : 1.0f);
+            const float dL = scratchDelayedL[i], dR = scratchDelayedR[i];
+            const float wetL = dL + wm * liftedL, wetR = dR + wm * liftedR;
+            const float gOut = og * (linked ? scratchInverseGain[i] : 1.0f);
 
-        left[i] = (scratchRawL[i] - gOut * wetL) * dr + gOut * wetL;
-        if (right != nullptr)
-            right[i] = (scratchRawR[i] - gOut * wetR) * dr + gOut * wetR;
-    }
+            left[i] = (scratchRawL[i] - gOut * wetL) * dr + gOut * wetL;
+            if (right != nullptr)
+                right[i] = (scratchRawR[i] - gOut * wetR) * dr + gOut * wetR;
+        }
+    };
+
+    if (isSettled (og, ogTarget, sm) && isSettled (wm, wmTarget, sm) && isSettled (dr, drTarget, sm)
+        && isSettled (wa, waTarget, sm) && isSettled (ne, neTarget, sm) && isSettled (bi, biTarget, sm))
+        mix (std::false_type());
+    else
+        mix (std::true_type());
 
     outputGain = og;
     wetMix = wm;
