@@ -4,7 +4,8 @@
 #
 #   scripts/run-fuzz.sh [seconds]        default 60
 #
-# Environment: LN27_FUZZ_BUILD_DIR (default build-fuzz), LN27_FUZZ_JOBS (ninja -j, default 4).
+# Environment: LN27_FUZZ_BUILD_DIR (default build-fuzz), LN27_FUZZ_JOBS (ninja -j, default 4),
+# LN27_FUZZ_STEP (build, run or all).
 # Exits non-zero when the build fails or the fuzzer finds a crash; the input that caused it is
 # left in <build>/fuzz-artifacts/.
 set -euo pipefail
@@ -14,11 +15,16 @@ build="${LN27_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${1:-60}"
 jobs="${LN27_FUZZ_JOBS:-4}"
 
-cmake -S "$root" -B "$build" -G Ninja \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DLN27_FUZZ=ON -DLN27_SANITIZE=ON -DLN27_BUILD_BENCH=OFF
-ninja -C "$build" -j "$jobs" StateFuzz StateFuzzSeeds
+# LN27_FUZZ_STEP=build or run does only that half (CI builds while other trees build).
+step="${LN27_FUZZ_STEP:-all}"
+if [ "$step" != run ]; then
+    cmake -S "$root" -B "$build" -G Ninja \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DLN27_FUZZ=ON -DLN27_SANITIZE=ON -DLN27_BUILD_BENCH=OFF
+    ninja -C "$build" -j "$jobs" StateFuzz StateFuzzSeeds
+fi
+[ "$step" = build ] && exit 0
 
 seeds="$build/fuzz-seeds"
 corpus="$build/fuzz-corpus"

@@ -28,7 +28,7 @@ tsan_pid=$!
 
 cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLN27_SANITIZE=ON || exit 1
 cmake --build build-tests -j "$main_jobs" || exit 1
-LN27_FUZZ_JOBS=$main_jobs bash scripts/run-fuzz.sh --build-only > "$logs/fuzz-build.log" 2>&1
+LN27_FUZZ_STEP=build LN27_FUZZ_JOBS=$main_jobs bash scripts/run-fuzz.sh > "$logs/fuzz-build.log" 2>&1
 fuzz_built=$?
 
 release_ok=0; wait "$release_pid" || release_ok=$?
@@ -48,7 +48,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 
 stage "thread sanitizer" bash -c "$(declare -f built); built $tsan_built '$logs/tsan-build.log' && bash scripts/run-tsan.sh --run-only"
-stage "state fuzzer" bash -c "$(declare -f built); built $fuzz_built '$logs/fuzz-build.log' && bash scripts/run-fuzz.sh --run-only 60"
+stage "state fuzzer" bash -c "$(declare -f built); built $fuzz_built '$logs/fuzz-build.log' && LN27_FUZZ_STEP=run bash scripts/run-fuzz.sh 60"
 stage "standalone under Xvfb" bash -c "$(declare -f built); built $release_ok '$logs/release.log' && bash scripts/standalone-test.sh build-host"
 stage "Ardour host" bash -c "$(declare -f built); built $release_ok '$logs/release.log' && bash scripts/ardour-host-test.sh build-host"
 
