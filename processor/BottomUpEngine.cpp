@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 #if defined(__SSE2__) || defined(_M_X64) || defined(_M_AMD64)
@@ -573,7 +574,11 @@ float BottomUpEngine::followLift (int n, const BottomUpSnapshot& s, float gateLe
 
         ++histogramPhase;
         if ((histogramPhase & 31u) == 0 && levelDb > -95.0f)
-            ++histogram[std::min (std::max ((int) (levelDb + 96.0f), 0), histogramBins - 1)];
+        {
+            // Only a learn pass or a prepare empties the bins; weeks of one level must not overflow.
+            int& bin = histogram[std::min (std::max ((int) (levelDb + 96.0f), 0), histogramBins - 1)];
+            bin += bin < std::numeric_limits<int>::max() ? 1 : 0;
+        }
 
         ++counter;
         scratchGainDb[i] = gain;

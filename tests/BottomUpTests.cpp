@@ -561,6 +561,17 @@ TEST (BottomUpEngine, HistogramGridRunsOnAcrossPrepare)
     EXPECT_EQ (e.histogram[66], 1);   // the 32nd sample since construction
 }
 
+TEST (BottomUpEngine, HistogramBinsSaturate)
+{
+    BottomUpEngine e;
+    const auto s = workedExampleSettings();
+    e.prepare (fs, s);
+    e.histogram[66] = std::numeric_limits<int>::max() - 1;
+    auto x = steady (-29.5, 320);
+    runEngine (e, x, nullptr, s);
+    EXPECT_EQ (e.histogram[66], std::numeric_limits<int>::max());
+}
+
 TEST (BottomUpEngine, SampleCountersWrapWithoutAChange)
 {
     for (const auto& s : { workedExampleSettings(), drumBusParallel() })
