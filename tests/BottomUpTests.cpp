@@ -647,6 +647,24 @@ TEST (BottomUpEngine, PrepareAtTheSameRateDoesNotAllocate)
     EXPECT_EQ ((int) e.ringLeft.size(), 73);
 }
 
+TEST (BottomUpEngine, SwitchingToBottomUpOnTheAudioThreadDoesNotAllocate)
+{
+    LN27AudioProcessor p;
+    p.setPlayConfigDetails (2, 2, fs, 512);
+    p.prepareToPlay (fs, 512);   // Top Down; sizes the rings for this rate
+    std::vector<float> l (512, 0.1f), r (512, -0.1f);
+    const std::vector<int> blocks { 512 };
+    runProcessor (p, l, r, blocks);
+
+    setPlain (p, "mode", 1.0f);
+    {
+        AllocationProbe probe;
+        runProcessor (p, l, r, blocks);   // re-prepares the upward engine
+        EXPECT_EQ (probe.count(), 0);
+    }
+    EXPECT_EQ ((int) p.bottomUp.ringLeft.size(), 73);
+}
+
 TEST (BottomUpEngine, AudioPathDoesNotAllocate)
 {
     auto p = bottomUpProcessor (fs, true);
