@@ -2,6 +2,7 @@
 #include "processor/TopDownSimd.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 // The Top Down core works on pieces of at most 64 samples. Each piece runs as a handful of
@@ -31,11 +32,12 @@ namespace
         return false;
     }
 
-    // Copies the last value into the lanes after n, so that four-lane passes read defined data.
+    // Copies the last value into the lanes after n up to a multiple of eight, so that the
+    // bulk passes read defined data that cannot raise a maximum.
     void padToLanes (float* a, int n) noexcept
     {
         const float last = n > 0 ? a[n - 1] : 0.0f;
-        for (int i = n; (i & 3) != 0; ++i)
+        for (int i = n; (i & 7) != 0; ++i)
             a[i] = last;
     }
 
@@ -175,72 +177,115 @@ namespace
         out1[n - 1] = lane3 (y);
         s.storeState (first, second);
     }
+}
 
-    // The biased tanh curve on four oversampled samples: y = (tanh ((x + bias) F) − G) N, with
-    // the harmonic sums. Masked lanes (drive 0) keep their sample and add nothing.
-    template <bool masked>
-    inline void saturateLanes (float* s, F4 F, F4 G, F4 N, F4 bias, F4& diffSum, F4& energySum) noexcept
+// The bulk passes, at four lanes everywhere and at eight where the CPU runs AVX2.
+namespace lanes4
+{
+    using namespace tdsimd;
+    using V = F4;
+    #include "processor/TopDownPasses.inc"
+}
+
+#if LN27_SIMD_AVX2
+ #if defined(__clang__)
+  #pragma clang attribute push (__attribute__ ((target ("avx2"))), apply_to = function)
+ #elif defined(__GNUC__)
+  #pragma GCC push_options
+  #pragma GCC target ("avx2")
+ #endif
+namespace lanes8
+{
+    using namespace tdsimd::avx2;
+    using V = F8;
+    #include "processor/TopDownPasses.inc"
+}
+ #if defined(__clang__)
+  #pragma clang attribute pop
+ #elif defined(__GNUC__)
+  #pragma GCC pop_options
+ #endif
+#endif
+
+#if LN27_SIMD_AVX2
+namespace wideLanes = lanes8;
+#else
+namespace wideLanes = lanes4;
+#endif
+
+#if LN27_SIMD_AVX2 && defined(_MSC_VER) && ! defined(__clang__)
+ #include <intrin.h>
+#endif
+
+bool tdsimd::cpuHasAvx2() noexcept
+{
+   #if ! LN27_SIMD_AVX2
+    return false;
+   #elif defined(_MSC_VER) && ! defined(__clang__)
+    int info[4];
+    __cpuid (info, 0);
+    if (info[0] < 7)
+        return false;
+    __cpuid (info, 1);
+    if ((info[2] & (1 << 27)) == 0 || (info[2] & (1 << 28)) == 0 || (_xgetbv (0) & 6) != 6)
+        return false;
+    __cpuidex (info, 7, 0);
+    return (info[1] & (1 << 5)) != 0;
+   #else
+    return __builtin_cpu_supports ("avx2");
+   #endif
+}
+
+namespace
+{
+    std::atomic<bool>& wideLanesAllowed()
     {
-        using namespace tdsimd;
-        F4 on {};
-        if (masked)
-        {
-            on = greater (F, set1 (0.0f));
-            if (! anyLane (on))
-                return;
-        }
-        const F4 x = load (s);
-        const F4 y = (tdsimd::tanh ((x + bias) * F) - G) * N;
-        const F4 d = y - x;
-        if (masked)
-        {
-            diffSum = diffSum + (on & (d * d));
-            energySum = energySum + (on & (y * y));
-            store (s, select (on, y, x));
-        }
-        else
-        {
-            diffSum = diffSum + d * d;
-            energySum = energySum + y * y;
-            store (s, y);
-        }
+        static std::atomic<bool> allowed { true };
+        return allowed;
     }
 
-    // Runs the curve over both oversampled channels; the drive of input sample j covers
-    // oversampled samples j·factor to (j + 1)·factor − 1.
-    template <bool masked>
-    void saturateBlock (juce::dsp::AudioBlock<float>& up, int order, int n, const float* drive,
-                        const float* offset, const float* norm, float bias, float& diffEnergy, float& energy) noexcept
+    bool useWideLanes() noexcept
     {
-        using namespace tdsimd;
-        const F4 biasV = set1 (bias);
-        F4 diff0 = set1 (0.0f), energy0 = diff0, diff1 = diff0, energy1 = diff0;
-        float* const s0 = up.getChannelPointer (0);
-        float* const s1 = up.getChannelPointer (1);
+        static const bool available = tdsimd::cpuHasAvx2();
+        return available && wideLanesAllowed().load (std::memory_order_relaxed);
+    }
+}
 
-        if (order == 2)
-        {
-            for (int j = 0; j < n; ++j)
-            {
-                const F4 F = set1 (drive[j]), G = set1 (offset[j]), N = set1 (norm[j]);
-                saturateLanes<masked> (s0 + 4 * j, F, G, N, biasV, diff0, energy0);
-                saturateLanes<masked> (s1 + 4 * j, F, G, N, biasV, diff1, energy1);
-            }
-        }
-        else
-        {
-            // Two input samples per four lanes; an odd count ends on a lane pair whose drive
-            // was padded with 0, so it is masked.
-            for (int j = 0; j < n; j += 2)
-            {
-                const F4 F = loadPairsDoubled (drive + j), G = loadPairsDoubled (offset + j), N = loadPairsDoubled (norm + j);
-                saturateLanes<masked> (s0 + 2 * j, F, G, N, biasV, diff0, energy0);
-                saturateLanes<masked> (s1 + 2 * j, F, G, N, biasV, diff1, energy1);
-            }
-        }
+void tdsimd::allowWideLanes (bool allowed) noexcept
+{
+    wideLanesAllowed().store (allowed);
+}
 
-        diffEnergy += sumLanes (diff0 + diff1);
-        energy += sumLanes (energy0 + energy1);
+bool tdsimd::wideLanesInUse() noexcept
+{
+    return useWideLanes();
+}
+
+namespace
+{
+    // The oversampled saturator over both channels, with the lane width and the plain or the
+    // masked curve chosen for this piece.
+    void runSaturator (float* s0, float* s1, int n, bool fourTimes, bool wide, float* drive, const float* offset,
+                       const float* norm, float bias, float& diffEnergy, float& energy) noexcept
+    {
+        const int perGroup = (wide ? 8 : 4) >> (fourTimes ? 2 : 1);
+        const int padded = (n + perGroup - 1) / perGroup * perGroup;
+        bool allDriven = padded == n;
+        for (int j = 0; j < n && allDriven; ++j)
+            allDriven = drive[j] > 0.0f;
+        std::fill (drive + n, drive + padded, 0.0f);   // the unused end of the last group
+
+        const auto run = [&] (auto plain, auto masked)
+        {
+            if (allDriven)
+                plain (s0, s1, n, drive, offset, norm, bias, diffEnergy, energy);
+            else
+                masked (s0, s1, n, drive, offset, norm, bias, diffEnergy, energy);
+        };
+        if (wide && fourTimes)   run (wideLanes::saturate<false, 2>, wideLanes::saturate<true, 2>);
+        else if (wide)           run (wideLanes::saturate<false, 1>, wideLanes::saturate<true, 1>);
+        else if (fourTimes)      run (lanes4::saturate<false, 2>, lanes4::saturate<true, 2>);
+        else                     run (lanes4::saturate<false, 1>, lanes4::saturate<true, 1>);
     }
 }
 
@@ -279,7 +324,8 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
     const int n = juce::jlimit (0, pieceCapacity, numSamples);
     if (n == 0 || numChannels < 1 || oversampler == nullptr)
         return;
-    const int lanes = (n + 3) & ~3;
+    const int lanes = (n + 7) & ~7;   // whole groups of eight lanes
+    const bool wide = useWideLanes();
 
     //==========================================================================
     // Per call: ratio, envelope times, side-chain filter, gain mode, control-block start.
@@ -445,28 +491,16 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
 
     //==========================================================================
     // Gain computer, four lanes at a time: level over the threshold, knee, "Slam" curve.
-    alignas (16) float gr[pieceCapacity];
+    alignas (32) float gr[pieceCapacity];
     padToLanes (hold, n);
     padToLanes (threshold, n);
     {
-        const float slopeValue = 1.0f - 1.0f / ratioTable[ratioIndex];
-        const float kneeValue = slamCurve ? 2.0f : 8.0f;
-        const F4 slope = set1 (slopeValue), knee = set1 (kneeValue), negKnee = set1 (-kneeValue);
-        const F4 halfKnee = set1 (kneeValue / 2.0f), twoKnee = set1 (2.0f * kneeValue);
-        const F4 zero = set1 (0.0f), two = set1 (2.0f), four = set1 (4.0f), slamSlope = set1 (0.35f);
-
-        for (int i = 0; i < lanes; i += 4)
-        {
-            const F4 over = decibels (max (load (hold + i), set1 (1.0e-6f))) - load (threshold + i);
-            const F4 twoOver = two * over;
-            const F4 a = over + halfKnee;
-            const F4 inKnee = ((slope * a) * a) / twoKnee;
-            F4 r = select (greaterEqual (twoOver, knee), slope * over,
-                           select (greater (twoOver, negKnee), inKnee, zero));
-            if (slamCurve)
-                r = select (greater (over, four), r + slamSlope * (over - four), r);
-            store (gr + i, r);
-        }
+        const float slope = 1.0f - 1.0f / ratioTable[ratioIndex];
+        const float knee = slamCurve ? 2.0f : 8.0f;
+        if (wide)
+            wideLanes::gainComputer (hold, threshold, gr, lanes, slope, knee, slamCurve);
+        else
+            lanes4::gainComputer (hold, threshold, gr, lanes, slope, knee, slamCurve);
     }
 
     //==========================================================================
@@ -495,22 +529,10 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
     padToLanes (x0, n);
     padToLanes (x1, n);
     float maxReduction = 0.0f;
-    {
-        const F4 one = set1 (1.0f), floorGain = set1 (1.0e-4f), zero = set1 (0.0f);
-        F4 peak = zero;
-        for (int i = 0; i < lanes; i += 4)
-        {
-            const F4 r = load (envelope + i) * load (reductionDb + i);
-            peak = max (peak, r);
-            const F4 H = gainFromDecibels (zero - r);
-            const F4 m = load (mix + i);
-            const F4 xL = load (x0 + i), xR = load (x1 + i);
-            store (wet0 + i, xL + (H * xL - xL) * m);
-            store (wet1 + i, xR + (H * xR - xR) * m);
-            store (reduction + i, zero - decibels (max (one + (H - one) * m, floorGain)));
-        }
-        maxReduction = maxLane (peak);   // the padding repeats a real sample
-    }
+    if (wide)
+        maxReduction = wideLanes::mixReduction (envelope, reductionDb, mix, x0, x1, wet0, wet1, reduction, lanes);
+    else
+        maxReduction = lanes4::mixReduction (envelope, reductionDb, mix, x0, x1, wet0, wet1, reduction, lanes);
 
     //==========================================================================
     const int phaseAtEntry = controlPhase;
@@ -525,32 +547,12 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
     const bool weightSteady = fillSmoothed (weightSmoothed, weight, n);
     padToLanes (weight, n);
     bool saturatorRuns = false;
-    {
-        const F4 threshold2 = set1 (0.002f), one = set1 (1.0f), zero = set1 (0.0f);
-        const F4 biasV = set1 (bias), D = set1 (driveFactor), E = set1 (reductionDrive), k11 = set1 (1.1f);
-        const bool steadyOn = weightSteady && weight[0] >= 0.002f;
-        const F4 steadyPower = power (max (set1 (weight[0]), threshold2), 1.3f);
-
-        if (! weightSteady || steadyOn)
-        {
-            for (int i = 0; i < lanes; i += 4)
-            {
-                const F4 w = load (weight + i);
-                const F4 on = greaterEqual (w, threshold2);
-                const F4 wp = weightSteady ? steadyPower : power (max (w, threshold2), 1.3f);
-                const F4 F = ((wp * k11) * D) * (one + E * load (reduction + i));
-                const F4 G = tdsimd::tanh (F * biasV);
-                store (drive + i, select (on, F, zero));
-                store (driveOffset + i, G);
-                store (driveNorm + i, one / ((one - G * G) * F));
-                saturatorRuns = saturatorRuns || anyLane (on);
-            }
-        }
-        else
-        {
-            std::fill (drive, drive + lanes, 0.0f);
-        }
-    }
+    if (weightSteady && weight[0] < 0.002f)
+        std::fill (drive, drive + lanes, 0.0f);
+    else if (wide)
+        saturatorRuns = wideLanes::saturatorDrive (weight, reduction, drive, driveOffset, driveNorm, lanes, weightSteady, bias, driveFactor, reductionDrive);
+    else
+        saturatorRuns = lanes4::saturatorDrive (weight, reduction, drive, driveOffset, driveNorm, lanes, weightSteady, bias, driveFactor, reductionDrive);
 
     //==========================================================================
     // Pre-emphasis, oversampled saturator, back down.
@@ -570,18 +572,8 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
     auto up = oversampler->processSamplesUp (pieceBlock);
 
     if (saturatorRuns)
-    {
-        bool allDriven = oversamplingOrder == 2 || (n & 1) == 0;
-        for (int j = 0; j < n && allDriven; ++j)
-            allDriven = drive[j] > 0.0f;
-        if ((n & 1) != 0)
-            drive[n] = 0.0f;   // the unused half of the last lane pair at 2x
-
-        if (allDriven)
-            saturateBlock<false> (up, oversamplingOrder, n, drive, driveOffset, driveNorm, bias, harmonicDiffEnergy, harmonicEnergy);
-        else
-            saturateBlock<true> (up, oversamplingOrder, n, drive, driveOffset, driveNorm, bias, harmonicDiffEnergy, harmonicEnergy);
-    }
+        runSaturator (up.getChannelPointer (0), up.getChannelPointer (1), n, oversamplingOrder == 2, wide,
+                      drive, driveOffset, driveNorm, bias, harmonicDiffEnergy, harmonicEnergy);
 
     oversampler->processSamplesDown (pieceBlock);
 

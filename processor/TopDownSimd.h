@@ -20,7 +20,7 @@
 namespace tdsimd
 {
 #if LN27_SIMD_SSE2
-struct F4 { __m128 v; };
+struct F4 { __m128 v; static constexpr int width = 4; };
 struct I4 { __m128i v; };
 
 inline F4 load (const float* p) noexcept              { return { _mm_loadu_ps (p) }; }
@@ -113,7 +113,7 @@ template <int n> inline I4 shiftRight (I4 a) noexcept { return { _mm_srli_epi32 
 inline I4 bits (F4 a) noexcept                        { return { _mm_castps_si128 (a.v) }; }
 inline F4 fromBits (I4 a) noexcept                    { return { _mm_castsi128_ps (a.v) }; }
 #else
-struct F4 { float v[4]; };
+struct F4 { float v[4]; static constexpr int width = 4; };
 struct I4 { int32_t v[4]; };
 
 template <typename Op> inline F4 map (F4 a, F4 b, Op op) noexcept
@@ -199,142 +199,120 @@ inline I4 bits (F4 a) noexcept                        { I4 r; std::memcpy (r.v, 
 inline F4 fromBits (I4 a) noexcept                    { F4 r; std::memcpy (r.v, a.v, 16); return r; }
 #endif
 
+// The per-input-sample values of 4 >> order input samples, each repeated 2^order times
+// (one per oversampled sample).
+template <int order> inline F4 spread (const float* p) noexcept
+{
+    if constexpr (order == 2)
+        return set1 (p[0]);
+    else
+        return loadPairsDoubled (p);
+}
+
 //==============================================================================
-// x = 2^e · (1 + t), with 1 + t in [√½, √2). Positive normal x only.
-struct Split { F4 e; F4 t; };
-
-inline Split splitExponent (F4 x) noexcept
-{
-    const I4 b = bits (x);
-    const I4 e = shiftRight<23> (b) - set1i (126);                                   // x = 2^e · m, m in [½, 1)
-    F4 m = fromBits ((b & set1i (0x007fffff)) | set1i (0x3f000000));
-    const F4 low = less (m, set1 (0.707106781186547524f));
-    const F4 ef = toFloat (e) - (low & set1 (1.0f));
-    m = m + (low & m);                                                              // doubles m where it is below √½
-    return { ef, m - set1 (1.0f) };
-}
-
-// ln (1 + t) for t in [√½ − 1, √2 − 1).
-inline F4 log1pSmall (F4 t) noexcept
-{
-    const F4 z = t * t;
-    F4 y = set1 (7.0376836292e-2f);
-    y = y * t + set1 (-1.1514610310e-1f);
-    y = y * t + set1 (1.1676998740e-1f);
-    y = y * t + set1 (-1.2420140846e-1f);
-    y = y * t + set1 (1.4249322787e-1f);
-    y = y * t + set1 (-1.6668057665e-1f);
-    y = y * t + set1 (2.0000714765e-1f);
-    y = y * t + set1 (-2.4999993993e-1f);
-    y = y * t + set1 (3.3333331174e-1f);
-    y = y * t * z;
-    y = y - set1 (0.5f) * z;
-    return t + y;
-}
-
-// scale · log_b (x) for positive normal x, where scale/ln b is given as perNat and
-// scale · log_b 2 as perOctave.
-inline F4 scaledLog (F4 x, float perOctave, float perNat) noexcept
-{
-    const Split s = splitExponent (x);
-    return s.e * set1 (perOctave) + log1pSmall (s.t) * set1 (perNat);
-}
-
-// 20 · log10 (x), x positive and normal.
-inline F4 decibels (F4 x) noexcept
-{
-    return scaledLog (x, 6.0205999132796239f, 8.6858896380650366f);
-}
-
-// 2^n · p for integer n in [−125, 127].
-inline F4 scaleByPowerOfTwo (F4 p, I4 n) noexcept
-{
-    return fromBits (bits (p) + shiftLeft<23> (n));
-}
-
-// 2^r for r in [−½, ½].
-inline F4 exp2Small (F4 r) noexcept
-{
-    F4 y = set1 (1.535336188319500e-4f);
-    y = y * r + set1 (1.339887440266574e-3f);
-    y = y * r + set1 (9.618437357674640e-3f);
-    y = y * r + set1 (5.550332471162809e-2f);
-    y = y * r + set1 (2.402264791363012e-1f);
-    y = y * r + set1 (6.931472028550421e-1f);
-    return y * r + set1 (1.0f);
-}
-
-// e^x. Results below 2^−125 come out as 2^−125 · something tiny or 0; above 2^127 they saturate.
-inline F4 exp (F4 x) noexcept
-{
-    x = min (max (x, set1 (-86.0f)), set1 (88.0f));
-    const I4 n = roundToInt (x * set1 (1.44269504088896341f));
-    const F4 nf = toFloat (n);
-    // ln 2 in two parts, so that n · 0.693359375 is exact.
-    const F4 r = (x - nf * set1 (0.693359375f)) - nf * set1 (-2.12194440e-4f);
-    const F4 z = r * r;
-    F4 y = set1 (1.9875691500e-4f);
-    y = y * r + set1 (1.3981999507e-3f);
-    y = y * r + set1 (8.3334519073e-3f);
-    y = y * r + set1 (4.1665795894e-2f);
-    y = y * r + set1 (1.6666665459e-1f);
-    y = y * r + set1 (5.0000001201e-1f);
-    y = y * z + r + set1 (1.0f);
-    return scaleByPowerOfTwo (y, n);
-}
-
-// 10^(dB / 20) = 2^(dB · log2 (10) / 20). The product is formed in two parts (the constant's
-// first 12 bits times the first 12 bits of dB are exact), so the range reduction loses nothing
-// and the result stays within about two ulp for any dB down to −750.
-inline F4 gainFromDecibels (F4 db) noexcept
-{
-    constexpr float c = 0.16609640474436813f;
-    constexpr float cHigh = 2721.0f / 16384.0f;
-    constexpr float cLow = (float) (0.16609640474436813 - 2721.0 / 16384.0);
-    db = min (max (db, set1 (-750.0f)), set1 (760.0f));
-    const F4 split = db * set1 (4097.0f);
-    const F4 high = split - (split - db);
-    const F4 low = db - high;
-    const F4 a = high * set1 (cHigh);
-    const F4 b = high * set1 (cLow) + low * set1 (c);
-    const I4 n = roundToInt (a + b);
-    const F4 r = (a - toFloat (n)) + b;
-    return scaleByPowerOfTwo (exp2Small (r), n);
-}
-
-// x^p for positive normal x and |p · log2 x| < 125. p is split so that the integer part of
-// the exponent is taken exactly, keeping the result within about two ulp.
-inline F4 power (F4 x, float p) noexcept
-{
-    const float pHigh = (float) (int32_t) (p * 4096.0f) / 4096.0f;   // 12 bits: pHigh · e is exact
-    const float pLow = p - pHigh;
-    const Split s = splitExponent (x);
-    const F4 a = s.e * set1 (pHigh);
-    const F4 b = s.e * set1 (pLow) + log1pSmall (s.t) * set1 (p * 1.44269504088896341f);
-    const I4 n = roundToInt (a + b);
-    const F4 r = (a - toFloat (n)) + b;
-    return scaleByPowerOfTwo (exp2Small (r), n);
-}
-
-// tanh (x) for any finite x.
-inline F4 tanh (F4 x) noexcept
-{
-    const F4 z = abs (x);
-    const F4 s = x * x;
-    F4 p = set1 (-5.70498872745e-3f);
-    p = p * s + set1 (2.06390887954e-2f);
-    p = p * s + set1 (-5.37397155531e-2f);
-    p = p * s + set1 (1.33314422036e-1f);
-    p = p * s + set1 (-3.33332819422e-1f);
-    p = p * s * x + x;
-
-    const F4 large = greaterEqual (z, set1 (0.625f));
-    if (! anyLane (large))
-        return p;
-
-    // 1 − 2 / (e^2|x| + 1), carrying the sign of x; beyond 9 the result rounds to ±1.
-    const F4 e = exp (min (z, set1 (9.0f)) * set1 (2.0f));
-    const F4 q = set1 (1.0f) - set1 (2.0f) / (e + set1 (1.0f));
-    return select (large, q | signBit (x), p);
-}
+using V = F4;
+using VI = I4;
+#include "processor/TopDownSimdMaths.inc"
 } // namespace tdsimd
+
+//==============================================================================
+// Eight lanes for the bulk passes on CPUs with AVX2, chosen at run time. Only plain AVX2
+// arithmetic (no fused multiply-add), so every lane computes exactly what a four-lane or a
+// scalar evaluation computes.
+#if LN27_SIMD_SSE2 && (defined(__GNUC__) || defined(__clang__) || defined(_MSC_VER))
+ #define LN27_SIMD_AVX2 1
+ #include <immintrin.h>
+ #if defined(__clang__)
+  #pragma clang attribute push (__attribute__ ((target ("avx2"))), apply_to = function)
+ #elif defined(__GNUC__)
+  #pragma GCC push_options
+  #pragma GCC target ("avx2")
+ #endif
+
+namespace tdsimd::avx2
+{
+struct F8 { __m256 v; static constexpr int width = 8; };
+struct I8 { __m256i v; };
+
+inline F8 load (const float* p) noexcept              { return { _mm256_loadu_ps (p) }; }
+inline void store (float* p, F8 a) noexcept           { _mm256_storeu_ps (p, a.v); }
+inline F8 set1 (float x) noexcept                     { return { _mm256_set1_ps (x) }; }
+inline F8 operator+ (F8 a, F8 b) noexcept             { return { _mm256_add_ps (a.v, b.v) }; }
+inline F8 operator- (F8 a, F8 b) noexcept             { return { _mm256_sub_ps (a.v, b.v) }; }
+inline F8 operator* (F8 a, F8 b) noexcept             { return { _mm256_mul_ps (a.v, b.v) }; }
+inline F8 operator/ (F8 a, F8 b) noexcept             { return { _mm256_div_ps (a.v, b.v) }; }
+inline F8 min (F8 a, F8 b) noexcept                   { return { _mm256_min_ps (a.v, b.v) }; }
+inline F8 max (F8 a, F8 b) noexcept                   { return { _mm256_max_ps (a.v, b.v) }; }
+inline F8 abs (F8 a) noexcept                         { return { _mm256_andnot_ps (_mm256_set1_ps (-0.0f), a.v) }; }
+inline F8 signBit (F8 a) noexcept                     { return { _mm256_and_ps (_mm256_set1_ps (-0.0f), a.v) }; }
+inline F8 operator| (F8 a, F8 b) noexcept             { return { _mm256_or_ps (a.v, b.v) }; }
+inline F8 operator& (F8 a, F8 b) noexcept             { return { _mm256_and_ps (a.v, b.v) }; }
+inline F8 greater (F8 a, F8 b) noexcept               { return { _mm256_cmp_ps (a.v, b.v, _CMP_GT_OQ) }; }
+inline F8 greaterEqual (F8 a, F8 b) noexcept          { return { _mm256_cmp_ps (a.v, b.v, _CMP_GE_OQ) }; }
+inline F8 less (F8 a, F8 b) noexcept                  { return { _mm256_cmp_ps (a.v, b.v, _CMP_LT_OQ) }; }
+inline F8 select (F8 mask, F8 a, F8 b) noexcept       { return { _mm256_blendv_ps (b.v, a.v, mask.v) }; }
+inline bool anyLane (F8 mask) noexcept                { return _mm256_movemask_ps (mask.v) != 0; }
+inline float sumLanes (F8 a) noexcept
+{
+    alignas (32) float t[8];
+    _mm256_store_ps (t, a.v);
+    return ((t[0] + t[1]) + (t[2] + t[3])) + ((t[4] + t[5]) + (t[6] + t[7]));
+}
+inline float maxLane (F8 a) noexcept
+{
+    const __m128 b = _mm_max_ps (_mm256_castps256_ps128 (a.v), _mm256_extractf128_ps (a.v, 1));
+    const __m128 c = _mm_max_ps (b, _mm_movehl_ps (b, b));
+    return _mm_cvtss_f32 (_mm_max_ss (c, _mm_shuffle_ps (c, c, 1)));
+}
+
+inline I8 roundToInt (F8 a) noexcept                  { return { _mm256_cvtps_epi32 (a.v) }; }
+inline F8 toFloat (I8 a) noexcept                     { return { _mm256_cvtepi32_ps (a.v) }; }
+inline I8 operator+ (I8 a, I8 b) noexcept             { return { _mm256_add_epi32 (a.v, b.v) }; }
+inline I8 operator- (I8 a, I8 b) noexcept             { return { _mm256_sub_epi32 (a.v, b.v) }; }
+inline I8 operator& (I8 a, I8 b) noexcept             { return { _mm256_and_si256 (a.v, b.v) }; }
+inline I8 operator| (I8 a, I8 b) noexcept             { return { _mm256_or_si256 (a.v, b.v) }; }
+inline I8 set1i (int32_t x) noexcept                  { return { _mm256_set1_epi32 (x) }; }
+template <int n> inline I8 shiftLeft (I8 a) noexcept  { return { _mm256_slli_epi32 (a.v, n) }; }
+template <int n> inline I8 shiftRight (I8 a) noexcept { return { _mm256_srli_epi32 (a.v, n) }; }
+inline I8 bits (F8 a) noexcept                        { return { _mm256_castps_si256 (a.v) }; }
+inline F8 fromBits (I8 a) noexcept                    { return { _mm256_castsi256_ps (a.v) }; }
+
+// The per-input-sample values of 8 >> order input samples, each repeated 2^order times.
+template <int order> inline F8 spread (const float* p) noexcept
+{
+    if constexpr (order == 2)
+    {
+        const __m256 pair = _mm256_castps128_ps256 (_mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p))));
+        return { _mm256_permutevar8x32_ps (pair, _mm256_setr_epi32 (0, 0, 0, 0, 1, 1, 1, 1)) };
+    }
+    else
+    {
+        const __m256 four = _mm256_castps128_ps256 (_mm_loadu_ps (p));
+        return { _mm256_permutevar8x32_ps (four, _mm256_setr_epi32 (0, 0, 1, 1, 2, 2, 3, 3)) };
+    }
+}
+
+using V = F8;
+using VI = I8;
+#include "processor/TopDownSimdMaths.inc"
+} // namespace tdsimd::avx2
+
+ #if defined(__clang__)
+  #pragma clang attribute pop
+ #elif defined(__GNUC__)
+  #pragma GCC pop_options
+ #endif
+#else
+ #define LN27_SIMD_AVX2 0
+#endif
+
+namespace tdsimd
+{
+// True when this CPU (and its operating system) runs AVX2 code.
+bool cpuHasAvx2() noexcept;
+
+// The Top Down core's bulk passes run eight lanes wide when the CPU allows it and this is
+// not switched off (for comparisons); either width gives the same results to the bit.
+void allowWideLanes (bool allowed) noexcept;
+bool wideLanesInUse() noexcept;
+}

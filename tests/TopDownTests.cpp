@@ -22,6 +22,10 @@ namespace
     std::atomic<int> allocationCount { 0 };
 }
 
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic ignored "-Wmismatched-new-delete"   // malloc and free, as a pair of our own
+#endif
+
 void* operator new (std::size_t size)
 {
     if (countAllocations)
@@ -358,6 +362,26 @@ TEST (TopDownCore, MatchesThePlainModelAcrossSettings)
     };
     for (const auto& s : scenarios)
         compareWithModel (s);
+}
+
+TEST (TopDownCore, FourAndEightLanesGiveTheSameOutput)
+{
+    if (! tdsimd::cpuHasAvx2())
+        GTEST_SKIP() << "no AVX2 here";
+    const std::initializer_list<Setting> settings = { { "ratio", 4.0f }, { "weight", 80.0f }, { "threshold", -18.0f } };
+    for (const double rate : { 48000.0, 96000.0 })
+    {
+        const Stereo in { drums (rate, 1.0, 5), drums (rate, 1.0, 6) };
+        const std::vector<int> blocks { 7, 64, 333, 1, 100 };
+        Rig wide (rate, settings), narrow (rate, settings);
+        ASSERT_TRUE (tdsimd::wideLanesInUse());
+        const auto a = wide.run (in, blocks);
+        tdsimd::allowWideLanes (false);
+        const auto b = narrow.run (in, blocks);
+        tdsimd::allowWideLanes (true);
+        EXPECT_EQ (maxDifference (a, b), 0.0f) << rate;
+        EXPECT_NEAR (wide.p.meterHarmonicsDb.load(), narrow.p.meterHarmonicsDb.load(), 1.0e-3f);
+    }
 }
 
 //==============================================================================
