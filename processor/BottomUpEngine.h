@@ -28,9 +28,9 @@ struct BottomUpSnapshot
 //
 // The per-sample work runs in passes over chunks of at most 64 samples: the serial level
 // detector, the level-to-dB conversion and static gain law (vectorisable), the serial gate and
-// ballistics, the dB-to-gain conversion (vectorisable), and the serial audio path. Every sample
-// goes through the same arithmetic wherever its chunk starts, so any split of the signal into
-// calls gives bit-identical output.
+// ballistics, the dB-to-gain conversion (vectorisable), the colour network (its four sections as
+// one four-lane pass) and the serial mix. Every sample goes through the same arithmetic wherever
+// its chunk starts, so any split of the signal into calls gives bit-identical output.
 struct BottomUpEngine
 {
     static constexpr int histogramBins = 96;
