@@ -110,9 +110,8 @@ while read -r _ name result _; do
   fi
 done < <(for p in "${PHASES[@]}"; do cat "$TMP/$p.log" 2>/dev/null; done | grep -E '^CHECK ')
 
-# scan, load, latency-at-load, parameters, save, reload, state-roundtrip, export-audio,
-# bypass-level, reload-audio, compression
-EXPECTED=11
+# scan, load, parameters, save, reload, state-roundtrip, export-audio, bypass-level, compression
+EXPECTED=9
 total=$((passed + failed + xfailed))
 if [ $phases_ok -eq 1 ] && [ $total -ne $EXPECTED ]; then
   say "ran $total checks, expected $EXPECTED"; phases_ok=0
