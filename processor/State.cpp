@@ -249,7 +249,7 @@ namespace
                 return false;
 
             // A repeated attribute would be kept twice by the value tree, which then reads one
-            // copy and writes the other.
+            // copy and writes the other. The tree stores "base64:x" as "x".
             std::vector<std::string_view> attributes;
             bool selfClosing = false;
 
@@ -272,7 +272,12 @@ namespace
                 size_t attributeLength = 0;
                 if (! name (attribute, attributeLength))
                     return false;
-                attributes.emplace_back (attribute, attributeLength);
+                std::string_view attributeName (attribute, attributeLength);
+                if (attributeName.substr (0, 7) == "base64:")
+                    attributeName.remove_prefix (7);
+                if (attributeName.empty())
+                    return false;
+                attributes.push_back (attributeName);
                 skipSpace();
                 if (p == end || *p != '=')
                     return false;

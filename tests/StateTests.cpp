@@ -700,8 +700,13 @@ TEST (StateFuzzFindings, RepeatedAttribute)
     const auto blob = fromBase64 ("VkMyIaIAAAA8P3htbCB2ZXJzaW9uPSIxLjAiVVRGLTgiPz4gPExOMjcgdWlXaWR0aD0iOTAwIiBwcm9ncmFtPSIzIj48UEFSQU0gaWQ9InRocmVzaG9sZCIgdmFsdWU9Ii03LmdlIiB2YWx1ZT0ibmFuIi8+PC9MTjI3PgA=");
     expectLoadChangesNothing (p, blob.getData(), (int) blob.getSize(), "repeated value");
 
-    const auto root = makeBlob (declaration() + "<LN27 stateVersion=\"4\" program=\"1\" program=\"2\"/>");
-    expectLoadChangesNothing (p, root.getData(), (int) root.getSize(), "repeated root attribute");
+    for (auto* text : { "<LN27 stateVersion=\"4\" program=\"1\" program=\"2\"/>",
+                        "<LN27 stateVersion=\"4\"><PARAM id=\"mix\" value=\"5\" base64:value=\"AAAA\"/></LN27>",
+                        "<LN27 stateVersion=\"4\" base64:=\"AAAA\"/>" })
+    {
+        const auto b = makeBlob (declaration() + text);
+        expectLoadChangesNothing (p, b.getData(), (int) b.getSize(), text);
+    }
 
     expectStableAfterLoading ("VkMyIaIAAAA8P3htbCB2ZXJzaW9uPSIxLjAiVVRGLTgiPz4gPExOMjcgdWlXaWR0aD0iOTAwIiBwcm9ncmFtPSIzIj48UEFSQU0gaWQ9InRocmVzaG9sZCIgdmFsdWU9Ii03LmdlIiB2YWx1ZT0ibmFuIi8+PC9MTjI3PgA=");
 }
