@@ -55,6 +55,10 @@ trap cleanup EXIT
 export HOME="$TMP/home"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache" XDG_DATA_HOME="$HOME/.local/share"
 unset VST3_PATH VST_PATH LXVST_PATH JACK_DEFAULT_SERVER ARDOUR_CONFIG_PATH ARDOUR_DATA_PATH
+# Headless. JUCE tries ":0.0" when DISPLAY is empty, and a server going away
+# there would end the host: name a display that cannot exist.
+export DISPLAY=":65000"
+unset WAYLAND_DISPLAY
 mkdir -p "$HOME/.vst3" "$XDG_CONFIG_HOME/ardour$ARDOUR_MAJOR/export" "$TMP/work"
 cp "$REPO/tests/ardour/host-test-float.format" "$REPO/tests/ardour/host-test-float.preset" \
    "$XDG_CONFIG_HOME/ardour$ARDOUR_MAJOR/export/" || die "cannot install the export preset"
