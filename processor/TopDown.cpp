@@ -155,27 +155,71 @@ namespace
         }
     };
 
-    // Two sections in series over both channels, as a two-stage pipeline in four lanes.
-    // in and out may be the same arrays.
-    void runSectionPair (Biquad& first, Biquad& second, const float* in0, const float* in1,
-                         float* out0, float* out1, int n) noexcept
+    // De-emphasis, DC blocker and the four Weight EQ sections over both channels, as one
+    // three-stage pipeline so that the six recursions overlap: at step i the de-emphasis, the
+    // DC blocker and the low shelf take sample i, the low-mid and presence sections sample
+    // i − 1 and the air shelf sample i − 2. The first two and last two steps leave the
+    // sections without a sample untouched.
+    struct WeightChain
     {
-        using namespace tdsimd;
-        LaneSection s (first, second);
-        const F4 firstOnly = laneMask (true, true, false, false), secondOnly = laneMask (false, false, true, true);
+        LaneSection de, lowPair, highPair;   // lowPair: low shelf | low-mid, highPair: presence | air
+        F4 dcX, dcY, dcCoef;
+        F4 lowOut = tdsimd::set1 (0.0f), highOut = tdsimd::set1 (0.0f);
 
-        F4 y = s.processMasked (pair (in0[0], in1[0]), firstOnly);
-        for (int i = 1; i < n; ++i)
+        WeightChain (const Biquad& deEmphasis, const float* x1, const float* y1, float coef, const Biquad& lowShelf,
+                     const Biquad& lowMid, const Biquad& presence, const Biquad& air) noexcept
+            : de (deEmphasis), lowPair (lowShelf, lowMid), highPair (presence, air),
+              dcX (tdsimd::pair (x1[0], x1[1])), dcY (tdsimd::pair (y1[0], y1[1])), dcCoef (tdsimd::set1 (coef)) {}
+
+        F4 front (float left, float right) noexcept
         {
-            const F4 x = lowHalves (pair (in0[i], in1[i]), y);   // lanes 2, 3: the first's output of i − 1
-            y = s.process (x);
-            out0[i - 1] = lane2 (y);
-            out1[i - 1] = lane3 (y);
+            const F4 x = de.process (tdsimd::pair (left, right));
+            dcY = (x - dcX) + dcCoef * dcY;
+            dcX = x;
+            return dcY;
         }
-        y = s.processMasked (lowHalves (y, y), secondOnly);
-        out0[n - 1] = lane2 (y);
-        out1[n - 1] = lane3 (y);
-        s.storeState (first, second);
+
+        // One full step; returns the air shelf's output in lanes 2 and 3.
+        F4 step (float left, float right) noexcept
+        {
+            lowOut = lowPair.process (tdsimd::lowHalves (front (left, right), lowOut));
+            highOut = highPair.process (tdsimd::highLow (lowOut, highOut));
+            return highOut;
+        }
+
+        F4 partialStep (const float* left, const float* right, bool first, bool middle, bool last) noexcept
+        {
+            using namespace tdsimd;
+            const F4 in = first ? front (*left, *right) : set1 (0.0f);
+            lowOut = lowPair.processMasked (lowHalves (in, lowOut), laneMask (first, first, middle, middle));
+            highOut = highPair.processMasked (highLow (lowOut, highOut), laneMask (middle, middle, last, last));
+            return highOut;
+        }
+    };
+
+    void runWeightChain (WeightChain& c, const float* in0, const float* in1, float* out0, float* out1, int n) noexcept
+    {
+        const auto edge = [&] (int i)
+        {
+            const bool last = i >= 2 && i <= n + 1;
+            const F4 y = c.partialStep (in0 + i, in1 + i, i < n, i >= 1 && i <= n, last);
+            if (last)
+            {
+                out0[i - 2] = tdsimd::lane2 (y);
+                out1[i - 2] = tdsimd::lane3 (y);
+            }
+        };
+
+        edge (0);
+        edge (1);
+        for (int i = 2; i < n; ++i)
+        {
+            const F4 y = c.step (in0[i], in1[i]);
+            out0[i - 2] = tdsimd::lane2 (y);
+            out1[i - 2] = tdsimd::lane3 (y);
+        }
+        for (int i = std::max (2, n); i <= n + 1; ++i)
+            edge (i);
     }
 }
 
@@ -578,28 +622,17 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
     oversampler->processSamplesDown (pieceBlock);
 
     //==========================================================================
-    // Second pass: de-emphasis, DC blocker and Weight EQ on both channels together; the
-    // four EQ sections run as two pipelined pairs.
+    // Second pass: de-emphasis, DC blocker and Weight EQ on both channels together.
     {
-        LaneSection de (deEmphasis);
-        F4 dcX = pair (dcBlockerX1[0], dcBlockerX1[1]), dcY = pair (dcBlockerY1[0], dcBlockerY1[1]);
-        const F4 dcCoef = set1 (dcBlockerCoef);
+        WeightChain chain (deEmphasis, dcBlockerX1, dcBlockerY1, dcBlockerCoef, weightLowShelf, weightLowMid,
+                           weightPresence, weightAir);
+        runWeightChain (chain, wet0, wet1, x0, x1, n);
 
-        for (int i = 0; i < n; ++i)
-        {
-            const F4 x = de.process (pair (wet0[i], wet1[i]));
-            dcY = (x - dcX) + dcCoef * dcY;
-            dcX = x;
-            x0[i] = lane0 (dcY);
-            x1[i] = lane1 (dcY);
-        }
-
-        de.storeState (deEmphasis);
-        dcBlockerX1[0] = lane0 (dcX); dcBlockerX1[1] = lane1 (dcX);
-        dcBlockerY1[0] = lane0 (dcY); dcBlockerY1[1] = lane1 (dcY);
-
-        runSectionPair (weightLowShelf, weightLowMid, x0, x1, x0, x1, n);
-        runSectionPair (weightPresence, weightAir, x0, x1, x0, x1, n);
+        chain.de.storeState (deEmphasis);
+        chain.lowPair.storeState (weightLowShelf, weightLowMid);
+        chain.highPair.storeState (weightPresence, weightAir);
+        dcBlockerX1[0] = lane0 (chain.dcX); dcBlockerX1[1] = lane1 (chain.dcX);
+        dcBlockerY1[0] = lane0 (chain.dcY); dcBlockerY1[1] = lane1 (chain.dcY);
     }
 
     //==========================================================================

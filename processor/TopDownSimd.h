@@ -50,8 +50,9 @@ inline float lane2 (F4 a) noexcept                    { return _mm_cvtss_f32 (_m
 inline float lane3 (F4 a) noexcept                    { return _mm_cvtss_f32 (_mm_shuffle_ps (a.v, a.v, 3)); }
 // max (lane 0, lane 1), as std::max of the two would give it
 inline float maxOfFirstPair (F4 a) noexcept           { return _mm_cvtss_f32 (_mm_max_ss (_mm_shuffle_ps (a.v, a.v, 1), a.v)); }
-// [a0, a1, b0, b1]
+// [a0, a1, b0, b1] and [a2, a3, b0, b1]
 inline F4 lowHalves (F4 a, F4 b) noexcept             { return { _mm_movelh_ps (a.v, b.v) }; }
+inline F4 highLow (F4 a, F4 b) noexcept               { return { _mm_shuffle_ps (a.v, b.v, _MM_SHUFFLE (1, 0, 3, 2)) }; }
 inline F4 laneMask (bool a, bool b, bool c, bool d) noexcept
 {
     return { _mm_castsi128_ps (_mm_setr_epi32 (a ? -1 : 0, b ? -1 : 0, c ? -1 : 0, d ? -1 : 0)) };
@@ -161,6 +162,7 @@ inline float lane2 (F4 a) noexcept                    { return a.v[2]; }
 inline float lane3 (F4 a) noexcept                    { return a.v[3]; }
 inline float maxOfFirstPair (F4 a) noexcept           { return std::max (a.v[0], a.v[1]); }
 inline F4 lowHalves (F4 a, F4 b) noexcept             { return { { a.v[0], a.v[1], b.v[0], b.v[1] } }; }
+inline F4 highLow (F4 a, F4 b) noexcept               { return { { a.v[2], a.v[3], b.v[0], b.v[1] } }; }
 inline F4 laneMask (bool a, bool b, bool c, bool d) noexcept
 {
     return { { maskValue (a), maskValue (b), maskValue (c), maskValue (d) } };
