@@ -214,6 +214,10 @@ void LN27AudioProcessor::prepareToPlay (double sr, int maximumBlockSize)
     trace->log ("prepareToPlay " + juce::String (sr) + " Hz, block " + juce::String (maximumBlockSize));
     TraceScope done { *trace };
 
+    // Some hosts re-activate the plug-in from another thread while audio still runs; the
+    // callback lock the clients hold around processBlock keeps the two apart.
+    const juce::ScopedLock callback (getCallbackLock());
+
     // A host that hands over no usable rate keeps the previous preparation.
     if (! (std::isfinite (sr) && sr > 0.0))
         return;
