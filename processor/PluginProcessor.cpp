@@ -176,7 +176,7 @@ bool LN27AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
 //==============================================================================
 int LN27AudioProcessor::latencyForMode (int mode) const noexcept
 {
-    return mode == 1 ? bottomUpLatency.load() : topDownLatency;
+    return mode == 1 ? bottomUpLatency.load() : reportedTopDownLatency.load();
 }
 
 void LN27AudioProcessor::applyLatencyForMode (int mode)
@@ -232,6 +232,7 @@ void LN27AudioProcessor::prepareToPlay (double sr, int maximumBlockSize)
     oversampler->initProcessing ((size_t) controlBlockSize);
     oversampler->reset();
     topDownLatency = (int) std::lround (oversampler->getLatencyInSamples());
+    reportedTopDownLatency.store (topDownLatency);
 
     bottomUp.prepare (sr, makeUpSnapshot());
     bottomUpLatency.store (bottomUp.lookahead);

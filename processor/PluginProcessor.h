@@ -244,8 +244,10 @@ private:
         float attack = 0.0f, release = 0.0f, slowAttack = 0.0f, slowRelease = 0.0f;
     } envelopeCoefficients;
 
-    // Latency the upward engine reports, readable from any thread.
+    // Latencies the two paths report, readable from any thread (setMode runs on the message
+    // thread while a host may be preparing on its own).
     std::atomic<int> bottomUpLatency { 72 };
+    std::atomic<int> reportedTopDownLatency { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LN27AudioProcessor)
 };
