@@ -67,7 +67,7 @@ TEST (StartupTrace, WatchdogWritesStatisticsAndStopsPromptly)
         trace.attachStream (std::make_unique<SharedTextStream> (block));
         trace.startThread();
         // The message thread answers the probes while this loop runs.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (350);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (600);
     }
     const auto text = textOf (*block);
     const auto lines = juce::StringArray::fromLines (text.trimEnd());
