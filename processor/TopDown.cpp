@@ -485,23 +485,15 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
     }
 
     //==========================================================================
-    // Recursions of the first pass: input loudness, side-chain filter, peak hold.
+    // Recursions of the detector: side-chain filter and peak hold.
     {
-        MonoSection kShelf (inputKShelf), kHighPass (inputKHighPass);
         auto sidechain = LaneSection::channelZeroOf (sidechainHpf[0], sidechainHpf[1]);
-
-        const float lc = loudnessCoef, lcRest = 1.0f - loudnessCoef;
-        float loudness = inputLoudness;
         float held = detectorHold;
         int holdCount = detectorHoldCount;
         const int holdSamples = detectorHoldSamples;
 
         for (int i = 0; i < n; ++i)
         {
-            const float k = kHighPass.process (kShelf.process (mono[i]));
-            loudness = lcRest * k * k + lc * loudness;
-            inLoudness[i] = loudness;
-
             float peak;
             if (sidechainIn)
                 peak = maxOfFirstPair (abs (sidechain.process (pair (x0[i], x1[i]))));
@@ -521,14 +513,11 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
             threshold[i] = thresholdValue->load (std::memory_order_relaxed);
         }
 
-        kShelf.storeState (inputKShelf);
-        kHighPass.storeState (inputKHighPass);
         if (sidechainIn)
         {
             sidechainHpf[0].z1[0] = lane0 (sidechain.z1); sidechainHpf[0].z2[0] = lane0 (sidechain.z2);
             sidechainHpf[1].z1[0] = lane1 (sidechain.z1); sidechainHpf[1].z2[0] = lane1 (sidechain.z2);
         }
-        inputLoudness = loudness;
         detectorHold = held;
         detectorHoldCount = holdCount;
     }
@@ -549,18 +538,26 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
 
     //==========================================================================
     // Fast (lane 0) and slow (lane 1) envelopes, the same recursion with their own targets
-    // and times.
+    // and times; alongside, the decaying peak of the aligned dry signal for the limiter.
+    alignas (16) float heldDryPeak[pieceCapacity];
     {
         F4 env = pair (fastReductionDb, slowReductionDb);
         const F4 attackCoef = pair (ec.attack, ec.slowAttack), releaseCoef = pair (ec.release, ec.slowRelease);
+        float held = dryPeakHold;
+        const float decay = dryPeakDecay;
         for (int i = 0; i < n; ++i)
         {
             const F4 t = pair (gr[i], 0.55f * gr[i]);
             env = t + (env - t) * select (greater (t, env), attackCoef, releaseCoef);
             envelope[i] = maxOfFirstPair (env);
+
+            const float p = std::max (std::abs (dry0[i]), std::abs (dry1[i]));
+            held = ifGreater (p, held, p, held * decay);
+            heldDryPeak[i] = held;
         }
         fastReductionDb = lane0 (env);
         slowReductionDb = lane1 (env);
+        dryPeakHold = held;
     }
 
     //==========================================================================
@@ -599,17 +596,29 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
         saturatorRuns = lanes4::saturatorDrive (weight, reduction, drive, driveOffset, driveNorm, lanes, weightSteady, bias, driveFactor, reductionDrive);
 
     //==========================================================================
-    // Pre-emphasis, oversampled saturator, back down.
+    // Pre-emphasis; alongside it, so that the two recursions overlap, the input loudness.
     {
         LaneSection pre (preEmphasis);
+        MonoSection kShelf (inputKShelf), kHighPass (inputKHighPass);
+        const float lc = loudnessCoef, lcRest = 1.0f - loudnessCoef;
+        float loudness = inputLoudness;
         for (int i = 0; i < n; ++i)
         {
             const F4 y = pre.process (pair (wet0[i], wet1[i]));
             wet0[i] = lane0 (y);
             wet1[i] = lane1 (y);
+
+            const float k = kHighPass.process (kShelf.process (mono[i]));
+            loudness = lcRest * k * k + lc * loudness;
+            inLoudness[i] = loudness;
         }
         pre.storeState (preEmphasis);
+        kShelf.storeState (inputKShelf);
+        kHighPass.storeState (inputKHighPass);
+        inputLoudness = loudness;
     }
+
+    // The oversampled saturator.
 
     juce::dsp::AudioBlock<float> wetBlock (wetBuffer);
     auto pieceBlock = wetBlock.getSubBlock (0, (size_t) n);
@@ -637,16 +646,14 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
 
     //==========================================================================
     // What the output recursions need, four lanes at a time: the mono sum for the loudness,
-    // the wet and dry peaks and the link compensation.
+    // the wet peak and the link compensation.
     alignas (16) float link[pieceCapacity], outGain[pieceCapacity], dryMix[pieceCapacity];
-    alignas (16) float wetPeak[pieceCapacity], dryPeak[pieceCapacity], compensation[pieceCapacity];
+    alignas (16) float wetPeak[pieceCapacity], compensation[pieceCapacity];
     fillSmoothed (linkSmoothed, link, n);
     fillSmoothed (outputGainSmoothed, outGain, n);
     fillSmoothed (drySmoothed, dryMix, n);
     padToLanes (x0, n);
     padToLanes (x1, n);
-    padToLanes (dry0, n);
-    padToLanes (dry1, n);
     padToLanes (delayedGain, n);
     padToLanes (link, n);
     {
@@ -656,7 +663,6 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
             const F4 oL = load (x0 + i), oR = load (x1 + i);
             store (mono + i, (oL + oR) * half);
             store (wetPeak + i, max (abs (oL), abs (oR)));
-            store (dryPeak + i, max (abs (load (dry0 + i)), abs (load (dry1 + i))));
             store (compensation + i, one + (one / max (load (delayedGain + i), gainFloor) - one) * load (link + i));
         }
     }
@@ -670,8 +676,8 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
         float loudness = outputLoudness;
         float agDb = autoGainDb, ag = autoGain, agStep = autoGainStep;
         const float agCoef = autoGainCoef;
-        float heldDryPeak = dryPeakHold, limiter = boostLimiterGain;
-        const float peakDecay = dryPeakDecay, limiterRelease = boostLimiterRelease;
+        float limiter = boostLimiterGain;
+        const float limiterRelease = boostLimiterRelease;
 
         for (int i = 0; i < n; ++i)
         {
@@ -693,12 +699,11 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
             ag += agStep;
 
             const float U = compensation[i];
-            heldDryPeak = ifGreater (dryPeak[i], heldDryPeak, dryPeak[i], heldDryPeak * peakDecay);
 
             float h = 1.0f;
             if (ag > 1.0f)
             {
-                const float ceiling = std::max (0.5f, 1.06f * heldDryPeak);
+                const float ceiling = std::max (0.5f, 1.06f * heldDryPeak[i]);
                 const float P = wetPeak[i] * U;
                 if (ag * P > ceiling && P > 1.0e-9f)
                     h = std::max (1.0f / ag, ceiling / (ag * P));
@@ -714,7 +719,6 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
         autoGainDb = agDb;
         autoGain = ag;
         autoGainStep = agStep;
-        dryPeakHold = heldDryPeak;
         boostLimiterGain = limiter;
     }
 
