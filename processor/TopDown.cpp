@@ -19,6 +19,12 @@ namespace
 
     using tdsimd::F4;
 
+    // A choice parameter's index: truncated, limited to 0..last; anything not a number is 0.
+    int choiceIndex (float value, int last) noexcept
+    {
+        return value >= 1.0f ? (value < (float) last ? (int) value : last) : 0;
+    }
+
     // Fills out[0..n) with the smoother's next n values; true when they are all the target.
     bool fillSmoothed (LinearSmoothed& s, float* out, int n) noexcept
     {
@@ -373,7 +379,7 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
 
     //==========================================================================
     // Per call: ratio, envelope times, side-chain filter, gain mode, control-block start.
-    const int ratioIndex = juce::jlimit (0, 4, (int) ratioValue->load());
+    const int ratioIndex = choiceIndex (ratioValue->load(), 4);
     const bool slamCurve = ratioIndex == 4;
     const float attackParam = attackValue->load();
     const float releaseParam = releaseValue->load();

@@ -495,7 +495,7 @@ namespace
 
         // the meter of the last 0.1 s
         r.takeReductionDb();
-        const auto tail = r.run (sine (48000.0, 0.1, 750.0, amplitude, pi / 2.0 + 2.0 * pi * 750.0 * 2.0), 480);
+        r.run (sine (48000.0, 0.1, 750.0, amplitude, pi / 2.0 + 2.0 * pi * 750.0 * 2.0), 480);
         const float reduction = r.takeReductionDb();
         const size_t from = in.size() - 9600;
         return { reduction, db (rms (out[0], from, in.size()) / rms (in, from, in.size())) };
@@ -544,7 +544,7 @@ TEST (TopDownCurve, SlamOverCompresses)
 TEST (TopDownCurve, SlamAttackIsSixtyPercentOfAttackButAtLeastPointThreeMs)
 {
     // With attack 10 ms, "Slam" reaches 63 % of a step's reduction after 6 ms; with 0.5 ms
-    // it uses 0.3 ms. Measured on the fast envelope, which the reduction meter shows.
+    // it uses 0.3 ms. Measured on the fast envelope, which leads the slow one after a step.
     for (const auto& c : { std::pair<float, double> { 10.0f, 6.0 }, std::pair<float, double> { 0.5f, 0.3 } })
     {
         Rig r (48000.0, { { "ratio", 4.0f }, { "threshold", -20.0f }, { "attack", c.first }, { "sidechain", 0.0f } });
