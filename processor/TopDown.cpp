@@ -7,10 +7,11 @@
 
 // The Top Down core works on pieces of at most 64 samples. Each piece runs as a handful of
 // passes: the recursions (smoothers, filters, detector, envelopes, limiter) stay sample by
-// sample with their state in registers, and everything between them that costs a logarithm,
-// exponential or tanh runs as a four-lane pass over the whole piece. Both channels share each
-// filter pass, one per lane. Every value is computed with the same float operations, in the
-// same order, as the sample-by-sample formulas; only the transcendental functions are our own.
+// sample with their state in registers, independent recursions share a loop so that their
+// latencies overlap, and everything between them that costs a logarithm, exponential or tanh
+// runs as a four- or eight-lane pass over the whole piece. Both channels share each filter
+// pass, one per lane. Every value is computed with the same float operations, in the same
+// order, as the sample-by-sample formulas; only the transcendental functions are our own.
 
 namespace
 {
@@ -529,7 +530,7 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
     }
 
     //==========================================================================
-    // Gain computer, four lanes at a time: level over the threshold, knee, "Slam" curve.
+    // Gain computer in lanes: level over the threshold, knee, "Slam" curve.
     alignas (32) float gr[pieceCapacity];
     padToLanes (hold, n);
     padToLanes (threshold, n);
@@ -651,7 +652,7 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
     }
 
     //==========================================================================
-    // What the output recursions need, four lanes at a time: the mono sum for the loudness,
+    // What the output recursions need, in lanes: the mono sum for the loudness,
     // the wet peak and the link compensation.
     alignas (16) float link[pieceCapacity], outGain[pieceCapacity], dryMix[pieceCapacity];
     alignas (16) float wetPeak[pieceCapacity], compensation[pieceCapacity];
