@@ -1,9 +1,10 @@
 #pragma once
 
-// Four-lane float arithmetic and the transcendental functions the Top Down core evaluates in
-// bulk. SSE2 on x86-64 (every x64 CPU has it); elsewhere a plain four-float fallback with the
-// same results. The functions are accurate to a few ulp of float over the ranges the core
-// uses; the tests measure them against double precision.
+// Four- and eight-lane float arithmetic and the transcendental functions the Top Down core
+// evaluates in bulk. Four lanes are SSE2 on x86-64 (every x64 CPU has it), elsewhere a plain
+// four-float fallback with the same results; eight lanes are AVX2, for CPUs that have it.
+// The functions are accurate to a few ulp of float over the ranges the core uses; the tests
+// measure them against double precision.
 
 #include <algorithm>
 #include <cmath>

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -231,6 +232,73 @@ TEST (TopDownMath, ExpPowerAndDecibelsAreWithinAFewUlp)
     }
     EXPECT_LT (worst, 2.0e-5f);   // against 140 dB of range
 }
+
+#if LN27_SIMD_AVX2
+ #if defined(__clang__)
+  #pragma clang attribute push (__attribute__ ((target ("avx2"))), apply_to = function)
+ #elif defined(__GNUC__)
+  #pragma GCC push_options
+  #pragma GCC target ("avx2")
+ #endif
+namespace
+{
+    // Each function over whole groups of eight, called through plain pointers.
+    void eightLanes (int which, const float* in, float* out, int n)
+    {
+        namespace w = tdsimd::avx2;
+        for (int i = 0; i < n; i += 8)
+        {
+            const w::F8 x = w::load (in + i);
+            w::F8 y = x;
+            switch (which)
+            {
+                case 0:  y = w::tanh (x); break;
+                case 1:  y = w::exp (x); break;
+                case 2:  y = w::gainFromDecibels (x); break;
+                case 3:  y = w::power (x, 1.3f); break;
+                default: y = w::decibels (x); break;
+            }
+            w::store (out + i, y);
+        }
+    }
+}
+ #if defined(__clang__)
+  #pragma clang attribute pop
+ #elif defined(__GNUC__)
+  #pragma GCC pop_options
+ #endif
+
+TEST (TopDownMath, EightLanesComputeWhatFourLanesCompute)
+{
+    if (! tdsimd::cpuHasAvx2())
+        GTEST_SKIP() << "no AVX2 here";
+    struct Range { float from, to; };
+    const Range ranges[5] = { { -12.0f, 12.0f }, { -80.0f, 80.0f }, { -200.0f, 20.0f }, { 0.002f, 1.0f }, { 1.0e-6f, 10.0f } };
+    const int n = 1 << 16;
+    std::vector<float> in ((size_t) n), wide ((size_t) n), narrow ((size_t) n);
+    for (int which = 0; which < 5; ++which)
+    {
+        for (int i = 0; i < n; ++i)
+            in[(size_t) i] = ranges[which].from + (ranges[which].to - ranges[which].from) * (float) i / (float) n;
+        eightLanes (which, in.data(), wide.data(), n);
+        for (int i = 0; i < n; i += 4)
+        {
+            const tdsimd::F4 x = tdsimd::load (in.data() + i);
+            tdsimd::F4 y = x;
+            switch (which)
+            {
+                case 0:  y = tdsimd::tanh (x); break;
+                case 1:  y = tdsimd::exp (x); break;
+                case 2:  y = tdsimd::gainFromDecibels (x); break;
+                case 3:  y = tdsimd::power (x, 1.3f); break;
+                default: y = tdsimd::decibels (x); break;
+            }
+            tdsimd::store (narrow.data() + i, y);
+        }
+        EXPECT_EQ (std::memcmp (wide.data(), narrow.data(), sizeof (float) * (size_t) n), 0) << "function " << which;
+    }
+}
+#endif
 
 //==============================================================================
 // The core against a plain sample-by-sample model of the same formulas.
