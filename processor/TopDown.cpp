@@ -559,7 +559,7 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
             envelope[i] = maxOfFirstPair (env);
 
             const float p = std::max (std::abs (dry0[i]), std::abs (dry1[i]));
-            held = ifGreater (p, held, p, held * decay);
+            held = p > held ? p : held * decay;
             heldDryPeak[i] = held;
         }
         fastReductionDb = lane0 (env);
@@ -686,11 +686,36 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
         float limiter = boostLimiterGain;
         const float limiterRelease = boostLimiterRelease;
 
-        for (int i = 0; i < n; ++i)
+        const auto loudnessStep = [&] (int i)
         {
             const float k = kHighPass.process (kShelf.process (mono[i]));
             loudness = lcRest * k * k + lc * loudness;
+        };
 
+        const auto gainStep = [&] (int i)
+        {
+            ag += agStep;
+            const float U = compensation[i];
+
+            float h = 1.0f;
+            if (ag > 1.0f)
+            {
+                const float ceiling = std::max (0.5f, 1.06f * heldDryPeak[i]);
+                const float P = wetPeak[i] * U;
+                if (ag * P > ceiling && P > 1.0e-9f)
+                    h = std::max (1.0f / ag, ceiling / (ag * P));
+            }
+            limiter = h < limiter ? h : h + (limiter - h) * limiterRelease;
+
+            totalGain[i] = outGain[i] * U * ag * limiter;
+        };
+
+        // Runs of samples between grid points, so that the library calls of an update stay
+        // out of the inner loop and its state can live in registers.
+        for (int i = 0; i < n;)
+        {
+            const int runEnd = std::min (n, i + 16 - ((phaseAtEntry + i) & 15));
+            loudnessStep (i);
             if (((phaseAtEntry + i) & 15) == 0)
             {
                 float target = 0.0f;
@@ -703,21 +728,13 @@ void LN27AudioProcessor::processTopDown (juce::AudioBuffer<float>& buffer, int s
                 agDb = target + (agDb - target) * agCoef;
                 agStep = (std::pow (10.0f, agDb / 20.0f) - ag) / 16.0f;
             }
-            ag += agStep;
+            gainStep (i);
 
-            const float U = compensation[i];
-
-            float h = 1.0f;
-            if (ag > 1.0f)
+            for (++i; i < runEnd; ++i)
             {
-                const float ceiling = std::max (0.5f, 1.06f * heldDryPeak[i]);
-                const float P = wetPeak[i] * U;
-                if (ag * P > ceiling && P > 1.0e-9f)
-                    h = std::max (1.0f / ag, ceiling / (ag * P));
+                loudnessStep (i);
+                gainStep (i);
             }
-            limiter = ifGreater (limiter, h, h, h + (limiter - h) * limiterRelease);
-
-            totalGain[i] = outGain[i] * U * ag * limiter;
         }
 
         kShelf.storeState (outputKShelf);

@@ -58,12 +58,6 @@ inline F4 laneMask (bool a, bool b, bool c, bool d) noexcept
 {
     return { _mm_castsi128_ps (_mm_setr_epi32 (a ? -1 : 0, b ? -1 : 0, c ? -1 : 0, d ? -1 : 0)) };
 }
-// a > b ? x : y without a branch
-inline float ifGreater (float a, float b, float x, float y) noexcept
-{
-    const __m128 m = _mm_cmpgt_ss (_mm_set_ss (a), _mm_set_ss (b));
-    return _mm_cvtss_f32 (_mm_or_ps (_mm_and_ps (m, _mm_set_ss (x)), _mm_andnot_ps (m, _mm_set_ss (y))));
-}
 inline float sumLanes (F4 a) noexcept
 {
     alignas (16) float t[4];
@@ -168,7 +162,6 @@ inline F4 laneMask (bool a, bool b, bool c, bool d) noexcept
 {
     return { { maskValue (a), maskValue (b), maskValue (c), maskValue (d) } };
 }
-inline float ifGreater (float a, float b, float x, float y) noexcept { return a > b ? x : y; }
 
 struct SquareSum
 {
