@@ -1,7 +1,10 @@
 // Top Down through processBlock: stereo, host blocks of 32 and 512 samples, at 44.1, 48 and
 // 96 kHz, with the default settings and with "Parallel Smash"-like settings ("Slam", Weight
-// 80 %). RTF is seconds of audio per second of CPU; ns/sample is per stereo sample frame.
-// "Plain" runs the straight sample-by-sample model of the same core, for comparison.
+// 80 %). RTF is seconds of audio per second of CPU on one core (printed as a rate, "…/s");
+// ns/sample is CPU time per stereo sample frame (printed with the unit "s"). "Plain" runs the
+// straight sample-by-sample model of the same core and "oversamplerOnly" JUCE's oversampler
+// alone, as yardsticks measured in the same run: on a shared machine the absolute figures
+// drift by a third from minute to minute, their ratios much less.
 
 #include <benchmark/benchmark.h>
 
