@@ -102,7 +102,7 @@ void ParamUndo::commit()
     undoManager.perform (new Step (this, std::move (changes)));
 }
 
-bool ParamUndo::undo()
+void ParamUndo::settleBeforeStepping()
 {
     if (clearRequested.exchange (false))
     {
@@ -113,20 +113,17 @@ bool ParamUndo::undo()
     }
 
     commit();
+}
+
+bool ParamUndo::undo()
+{
+    settleBeforeStepping();
     return undoManager.undo();
 }
 
 bool ParamUndo::redo()
 {
-    if (clearRequested.exchange (false))
-    {
-        gestureDepth = 0;
-        commitPending = false;
-        before.clear();
-        undoManager.clearUndoHistory();
-    }
-
-    commit();
+    settleBeforeStepping();
     return undoManager.redo();
 }
 

@@ -74,6 +74,9 @@ public:
     std::shared_ptr<std::atomic<bool>> alive;
 
 private:
+    // Honours a pending clear, then records any step still waiting.
+    void settleBeforeStepping();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParamUndo)
 };
 
