@@ -12,7 +12,7 @@ PKGS=(
   libxcursor-dev libxext-dev libxcomposite-dev libasound2-dev libjack-jackd2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool imagemagick ardour
+  xvfb xauth xdotool imagemagick librsvg2-bin ardour
   fonts-texgyre fonttools
 )
 
