@@ -5,8 +5,8 @@
 namespace ln27
 {
 
-SnappedBoolParameter::SnappedBoolParameter (const juce::ParameterID& id, const juce::String& name, bool defaultOn)
-    : juce::RangedAudioParameter (id, name),
+SnappedBoolParameter::SnappedBoolParameter (const juce::ParameterID& id, const juce::String& parameterName, bool defaultOn)
+    : juce::RangedAudioParameter (id, parameterName),
       defaultValue (defaultOn ? 1.0f : 0.0f),
       value (defaultValue)
 {

@@ -104,8 +104,12 @@ TEST (Host, ParametersNamesAndValueTexts)
                               { "Up Ratio", "1:2.0" }, { "Up Focus", "Sustain 30" }, { "Up Release", "Auto" },
                               { "Up Det. HPF", "90 Hz" }, { "Up Mix", "100 %" } };
     for (const auto& t : defaults)
+    {
         if (auto* param = findParameter (*p, t.name))
+        {
             EXPECT_EQ (param->getText (param->getValue(), 64), t.text) << t.name;
+        }
+    }
 
     auto* sidechain = findParameter (*p, "SC HPF");
     ASSERT_NE (sidechain, nullptr);

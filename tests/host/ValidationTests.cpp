@@ -193,7 +193,9 @@ TEST_F (Validation, EveryRateBothModesRandomBlocksAndHostileInput)
             pump (5);
             EXPECT_TRUE (stats.allFinite) << rate << " Hz, mode " << m;
             if (m > 0.5f)
+            {
                 EXPECT_LE (stats.maxMagnitude, 64.0f) << rate << " Hz";
+            }
         }
         expectRoundTrip (*p, "a rate change");
     }
