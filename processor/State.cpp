@@ -17,6 +17,13 @@ namespace
     // only let the XML parser recurse without bound.
     constexpr int maxElementDepth = 16;
 
+    // The processor writes about 1.2 KB of text and 72 nodes. A megabyte and 4096 nodes leave room
+    // for states of later versions with unknown attributes while keeping what a load costs small:
+    // the library's trees spend a few hundred bytes per node, and some of their operations take
+    // time that grows with the square of the attributes or children of one element.
+    constexpr size_t maxTextBytes = 1 << 20;
+    constexpr int maxNodes = 4096;
+
     //==============================================================================
     // Strict UTF-8: JUCE's decoder trusts lead bytes and can step over the terminator of a
     // string that ends inside a sequence.
@@ -65,13 +72,14 @@ namespace
     // writes, before JUCE's lenient parser sees it. The parser accepts a root element whose end
     // was cut off, reads past the end of some malformed references, expands DTD entities
     // recursively and never returns from some processing instructions; none of that can happen
-    // to a text that passes here.
+    // to a text that passes here. Elements, attributes, text runs and CDATA sections count as
+    // nodes, each of which the library turns into objects of its own.
     class XmlShapeCheck
     {
     public:
         XmlShapeCheck (const char* text, size_t length) noexcept : p (text), end (text + length) {}
 
-        bool isCompleteDocument() noexcept
+        bool isCompleteDocument()
         {
             return skipMisc() && element (1) && skipMisc() && p == end;
         }
@@ -79,6 +87,9 @@ namespace
     private:
         const char* p;
         const char* end;
+        int nodes = 0;
+
+        bool addNode() noexcept { return ++nodes <= maxNodes; }
 
         static bool isSpace (char c) noexcept        { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
         static bool isNameStart (char c) noexcept    { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
@@ -237,9 +248,28 @@ namespace
             return true;
         }
 
-        bool element (int depth) noexcept
+        // The value tree reads an attribute named "base64:x" as binary data under the name "x",
+        // sized by the number its text starts with: "-3.0" asks for 2^64 - 3 bytes. We never write
+        // such attributes, so a document with one is not a state of ours.
+        static bool isBinaryAttribute (std::string_view attributeName) noexcept
         {
-            if (depth > maxElementDepth || p == end || *p != '<')
+            constexpr std::string_view prefix ("base64:");
+            if (attributeName.size() < prefix.size())
+                return false;
+            for (size_t i = 0; i < prefix.size(); ++i)
+            {
+                auto c = attributeName[i];
+                if (c >= 'A' && c <= 'Z')
+                    c = (char) (c - 'A' + 'a');
+                if (c != prefix[i])
+                    return false;
+            }
+            return true;
+        }
+
+        bool element (int depth)
+        {
+            if (depth > maxElementDepth || p == end || *p != '<' || ! addNode())
                 return false;
             ++p;
 
@@ -249,7 +279,7 @@ namespace
                 return false;
 
             // A repeated attribute would be kept twice by the value tree, which then reads one
-            // copy and writes the other. The tree stores "base64:x" as "x".
+            // copy and writes the other.
             std::vector<std::string_view> attributes;
             bool selfClosing = false;
 
@@ -272,10 +302,8 @@ namespace
                 size_t attributeLength = 0;
                 if (! name (attribute, attributeLength))
                     return false;
-                std::string_view attributeName (attribute, attributeLength);
-                if (attributeName.substr (0, 7) == "base64:")
-                    attributeName.remove_prefix (7);
-                if (attributeName.empty())
+                const std::string_view attributeName (attribute, attributeLength);
+                if (isBinaryAttribute (attributeName) || ! addNode())
                     return false;
                 attributes.push_back (attributeName);
                 skipSpace();
@@ -294,25 +322,29 @@ namespace
             return selfClosing || content (tag, tagLength, depth);
         }
 
-        bool content (const char* tag, size_t tagLength, int depth) noexcept
+        bool content (const char* tag, size_t tagLength, int depth)
         {
+            bool inText = false;
+
             for (;;)
             {
                 if (p == end)
                     return false;
 
-                if (*p == '&')
+                if (*p != '<')
                 {
-                    if (! reference())
+                    if (! inText && ! addNode())
+                        return false;
+                    inText = true;
+
+                    if (*p != '&')
+                        ++p;
+                    else if (! reference())
                         return false;
                     continue;
                 }
 
-                if (*p != '<')
-                {
-                    ++p;
-                    continue;
-                }
+                inText = false;
 
                 if (startsWith ("</"))
                 {
@@ -339,6 +371,8 @@ namespace
 
                 if (startsWith ("<![CDATA["))
                 {
+                    if (! addNode())
+                        return false;
                     p += 9;
                     if (! skipPast ("]]>"))
                         return false;
@@ -356,9 +390,9 @@ namespace
         }
     };
 
-    // The document of a binary XML blob, or null when the blob is not one complete document.
-    // Reads no byte beyond the length field's count nor beyond the size given: a host may hand
-    // over a size that is larger than the data.
+    // The document of a binary XML blob, or null when the blob is not one complete document of
+    // bounded size. Reads no byte beyond the length field's count nor beyond the size given: a
+    // host may hand over a size that is larger than the data.
     std::unique_ptr<juce::XmlElement> readBinaryXml (const void* data, int sizeInBytes)
     {
         if (data == nullptr || sizeInBytes <= 8)
@@ -373,6 +407,9 @@ namespace
             return {};
 
         auto n = juce::jmin ((size_t) length, (size_t) sizeInBytes - 8);
+        if (n > maxTextBytes)
+            return {};
+
         const auto* text = reinterpret_cast<const char*> (bytes + 8);
         if (const auto* zero = std::memchr (text, 0, n))
             n = (size_t) (static_cast<const char*> (zero) - text);
@@ -381,6 +418,14 @@ namespace
             return {};
 
         return juce::AudioProcessor::getXmlFromBinary (data, (int) n + 8);
+    }
+
+    // A fuzzing build lets its harness see the exceptions that a host never may.
+    void rethrowWhenFuzzing()
+    {
+       #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+        throw;
+       #endif
     }
 
     void removeTextElements (juce::XmlElement& element)
@@ -511,57 +556,81 @@ namespace
 //==============================================================================
 void LN27AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto tree = parameters.copyState();
+    // Nothing may be thrown into the host: without the memory for a copy, the host gets no state.
+    try
+    {
+        auto tree = parameters.copyState();
 
-    tree.setProperty ("stateVersion", currentStateVersion, nullptr);
-    tree.setProperty ("uiWidth", editorWidth.load(), nullptr);
-    tree.setProperty ("uiDesign", designWidth, nullptr);
-    tree.setProperty ("program", currentProgram.load(), nullptr);
-    tree.setProperty ("upPreset", upPresetIndex.load(), nullptr);
+        tree.setProperty ("stateVersion", currentStateVersion, nullptr);
+        tree.setProperty ("uiWidth", editorWidth.load(), nullptr);
+        tree.setProperty ("uiDesign", designWidth, nullptr);
+        tree.setProperty ("program", currentProgram.load(), nullptr);
+        tree.setProperty ("upPreset", upPresetIndex.load(), nullptr);
 
-    if (auto xml = tree.createXml())
-        copyXmlToBinary (*xml, destData);
+        juce::MemoryBlock blob;
+        if (auto xml = tree.createXml())
+            copyXmlToBinary (*xml, blob);
+        destData.swapWith (blob);
+    }
+    catch (...)
+    {
+        destData.reset();
+        rethrowWhenFuzzing();
+    }
 }
 
 void LN27AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = readBinaryXml (data, sizeInBytes);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("LN27"))
-        return;
-
-    if (paramUndo != nullptr)
-        paramUndo->clearRequested.exchange (true);
-
-    // Saved back under the tree's own type, whatever letter case the blob used.
-    xml->setTagName ("LN27");
-    removeTextElements (*xml);
-    auto tree = juce::ValueTree::fromXml (*xml);
-    xml.reset();
-
-    const auto width = readInteger (tree, "uiWidth", 0.0);
-    const auto design = readInteger (tree, "uiDesign", (double) designWidth);
-    const auto scaled = width * designWidth / juce::jmax (design, 1.0);
-    editorWidth.exchange (width <= 0.0 ? 0 : juce::roundToInt (juce::jlimit (0.0, (double) std::numeric_limits<int>::max(), scaled)));
-
-    currentProgram.exchange ((int) juce::jlimit (0.0, (double) (getNumPrograms() - 1), readInteger (tree, "program", 0.0)));
-    upPresetIndex.exchange ((int) juce::jlimit (-1.0, 7.0, readInteger (tree, "upPreset", -1.0)));
-
-    // Before version 3 the threshold was not saved; version 3 kept it at the root.
-    const auto version = readInteger (tree, "stateVersion", 1.0);
-    auto migratedThreshold = -14.0;
-    if (version >= 3)
+    // Nothing may be thrown into the host. Everything that depends on the blob's content is
+    // read into a private tree first, so a blob that cannot be read changes nothing; only the
+    // few, small allocations of handing the tree over follow.
+    try
     {
-        const auto t = readNumber (tree, "threshold", -20.0);
-        migratedThreshold = juce::jlimit (-30.0, 0.0, std::isfinite (t) ? t : -20.0);
+        auto xml = readBinaryXml (data, sizeInBytes);
+        if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("LN27"))
+            return;
+
+        // Saved back under the tree's own type, whatever letter case the blob used.
+        xml->setTagName ("LN27");
+        removeTextElements (*xml);
+        auto tree = juce::ValueTree::fromXml (*xml);
+        xml.reset();
+
+        const auto width = readInteger (tree, "uiWidth", 0.0);
+        const auto design = readInteger (tree, "uiDesign", (double) designWidth);
+        const auto scaled = width * designWidth / juce::jmax (design, 1.0);
+        const auto newWidth = width <= 0.0 ? 0 : juce::roundToInt (juce::jlimit (0.0, (double) std::numeric_limits<int>::max(), scaled));
+        const auto newProgram = (int) juce::jlimit (0.0, (double) (getNumPrograms() - 1), readInteger (tree, "program", 0.0));
+        const auto newUpPreset = (int) juce::jlimit (-1.0, 7.0, readInteger (tree, "upPreset", -1.0));
+
+        // Before version 3 the threshold was not saved; version 3 kept it at the root.
+        const auto version = readInteger (tree, "stateVersion", 1.0);
+        auto migratedThreshold = -14.0;
+        if (version >= 3)
+        {
+            const auto t = readNumber (tree, "threshold", -20.0);
+            migratedThreshold = juce::jlimit (-30.0, 0.0, std::isfinite (t) ? t : -20.0);
+        }
+
+        for (auto* id : { "uiWidth", "uiDesign", "program", "upPreset", "application", "userPreset", "stateVersion", "threshold" })
+            tree.removeProperty (id, nullptr);
+
+        prepareParameterChildren (tree, getParameters());
+
+        if (paramUndo != nullptr)
+            paramUndo->clearRequested.exchange (true);
+
+        editorWidth.exchange (newWidth);
+        currentProgram.exchange (newProgram);
+        upPresetIndex.exchange (newUpPreset);
+
+        parameters.replaceState (tree);
+
+        if (version < currentStateVersion)
+            setParameterWithGesture ("threshold", (float) migratedThreshold);
     }
-
-    for (auto* id : { "uiWidth", "uiDesign", "program", "upPreset", "application", "userPreset", "stateVersion", "threshold" })
-        tree.removeProperty (id, nullptr);
-
-    prepareParameterChildren (tree, getParameters());
-
-    parameters.replaceState (tree);
-
-    if (version < currentStateVersion)
-        setParameterWithGesture ("threshold", (float) migratedThreshold);
+    catch (...)
+    {
+        rethrowWhenFuzzing();
+    }
 }

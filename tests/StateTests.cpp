@@ -4,10 +4,65 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <new>
 #include <vector>
+
+//==============================================================================
+// Every allocation of this program goes through here, so that a test can make one of them fail.
+namespace failingAllocations
+{
+    enum class Fired { no, beforeCommit, whileCommitting };
+
+    thread_local long countdown = 0;               // the allocation that takes it to 0 fails
+    thread_local Fired fired = Fired::no;
+    thread_local const std::atomic<bool>* commitMark = nullptr;
+
+    void arm (long n, const std::atomic<bool>* mark = nullptr)
+    {
+        countdown = n;
+        fired = Fired::no;
+        commitMark = mark;
+    }
+
+    Fired disarm()
+    {
+        countdown = 0;
+        return fired;
+    }
+
+    void* allocate (std::size_t size)
+    {
+        if (countdown > 0 && --countdown == 0)
+        {
+            fired = commitMark != nullptr && commitMark->load() ? Fired::whileCommitting : Fired::beforeCommit;
+            throw std::bad_alloc();
+        }
+        if (auto* p = std::malloc (size == 0 ? 1 : size))
+            return p;
+        throw std::bad_alloc();
+    }
+
+    void* allocate (std::size_t size, const std::nothrow_t&) noexcept
+    {
+        try { return allocate (size); } catch (...) { return nullptr; }
+    }
+}
+
+void* operator new (std::size_t size)                                 { return failingAllocations::allocate (size); }
+void* operator new[] (std::size_t size)                               { return failingAllocations::allocate (size); }
+void* operator new (std::size_t size, const std::nothrow_t& t) noexcept   { return failingAllocations::allocate (size, t); }
+void* operator new[] (std::size_t size, const std::nothrow_t& t) noexcept { return failingAllocations::allocate (size, t); }
+void operator delete (void* p) noexcept                               { std::free (p); }
+void operator delete[] (void* p) noexcept                             { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept                  { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept                { std::free (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept        { std::free (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept      { std::free (p); }
 
 namespace
 {
@@ -726,4 +781,223 @@ TEST (StateFuzzFindings, ProcessingInstructionFollowedByText)
         const auto b = makeBlob (declaration() + text);
         expectLoadChangesNothing (p, b.getData(), (int) b.getSize(), text);
     }
+}
+
+TEST (StateFuzzFindings, Base64AttributesMakeTheBlobDamaged)
+{
+    // The value tree reads "base64:x" attributes as binary data, allocating as many bytes as the
+    // number before the first "." says: "-3.0" threw std::bad_alloc out of the load, the second
+    // text made it allocate 2 GB.
+    const char* texts[] = {
+        "<LN27 stateVersion=\"4\" uiWidth=\"0\" uiDesign=\"760\" program=\"0\" upPreset=\"-1\"><PARAM id=\"attack\" value=\"10.0\"/>"
+            "<PARAM id=\"threshold\" base64:value=\"-3.0\"/></LN27>",
+        "<LN27 stateVersion=\"4\" uiWidth=\"0\" uiDesign=\"760\" program=\"0\" upPreset=\"-1\"><PARAM id=\"attack\" value=\"10.0\"/>"
+            "<PARAM id=\"threshold\" base64:value=\"2000000000.AAAA\"/></LN27>",
+        "<LN27 stateVersion=\"4\"><PARAM id=\"attack\" value=\"10.0\"/><PARAM id=\"threshold\" base64:value=\"4.AAAAAA\"/></LN27>",
+        "<LN27 stateVersion=\"4\" base64:uiWidth=\"4.AAAAAA\"><PARAM id=\"attack\" value=\"10.0\"/></LN27>",
+        "<LN27 stateVersion=\"4\"><PARAM base64:id=\"8.AAAAAAAAAAA\" value=\"10.0\"/></LN27>",
+        "<LN27 stateVersion=\"4\"><Extra><Deeper base64:x=\"-1.A\"/></Extra><PARAM id=\"attack\" value=\"10.0\"/></LN27>",
+        "<LN27 stateVersion=\"4\"><PARAM id=\"attack\" value=\"10.0\" BASE64:value=\"-3.0\"/></LN27>",
+        "<LN27 stateVersion=\"4\"><PARAM id=\"attack\" value=\"10.0\" Base64:x=\"no number\"/></LN27>",
+        "<LN27 stateVersion=\"4\" base64:=\"\"><PARAM id=\"attack\" value=\"10.0\"/></LN27>",
+    };
+
+    LN27AudioProcessor p;
+    makeOneUndoStep (p);
+    for (auto* text : texts)
+    {
+        const auto blob = makeBlob (declaration() + text);
+        expectLoadChangesNothing (p, blob.getData(), (int) blob.getSize(), text);
+    }
+    EXPECT_EQ (plain (p, "attack"), 25.0f);
+
+    // Only the prefix counts: a name that merely contains it is an unknown attribute like any other.
+    load (p, makeBlob (declaration() + "<LN27 stateVersion=\"4\" xbase64:y=\"-3.0\"><PARAM id=\"attack\" value=\"10.0\"/></LN27>"));
+    EXPECT_EQ (plain (p, "attack"), 10.0f);
+    EXPECT_EQ (documentOf (save (p))->getStringAttribute ("xbase64:y"), "-3.0");
+}
+
+TEST (State, TextsBeyondAMegabyteAreIgnored)
+{
+    // An unknown root attribute pads the text to the size wanted.
+    auto paddedTo = [] (int textLength)
+    {
+        const auto head = declaration() + "<LN27 stateVersion=\"4\" pad=\"";
+        const auto tail = "\">" + paramXml ("mix", "5.0") + "</LN27>";
+        const auto text = head + juce::String::repeatedString ("x", textLength - head.length() - tail.length()) + tail;
+        EXPECT_EQ (text.length(), textLength);
+        return makeBlob (text);
+    };
+
+    struct Case { int textLength; bool loads; };
+    const Case cases[] = { { 4096, true }, { 1 << 20, true }, { (1 << 20) + 1, false }, { 3 << 20, false } };
+
+    for (const auto& c : cases)
+    {
+        LN27AudioProcessor p;
+        const auto blob = paddedTo (c.textLength);
+        load (p, blob);
+        EXPECT_EQ (plain (p, "mix"), c.loads ? 5.0f : 100.0f) << c.textLength;
+
+        // The same, as the front of a blob whose size claims more: what counts is what is read.
+        p.setStateInformation (blob.getData(), (int) blob.getSize() + 100);
+        EXPECT_EQ (plain (p, "mix"), c.loads ? 5.0f : 100.0f) << c.textLength;
+    }
+
+    // A length field that claims more than a megabyte while the data is short: only the bytes
+    // present count.
+    auto blob = makeBlob (declaration() + "<LN27 stateVersion=\"4\">" + paramXml ("mix", "5.0") + "</LN27>");
+    static_cast<juce::uint32*> (blob.getData())[1] = juce::ByteOrder::swapIfBigEndian ((juce::uint32) (64 << 20));
+    LN27AudioProcessor p;
+    load (p, blob);
+    EXPECT_EQ (plain (p, "mix"), 5.0f);
+}
+
+TEST (State, DocumentsOfMoreThan4096NodesAreIgnored)
+{
+    // The root, its "stateVersion" and one "PARAM" with two attributes are five nodes; the pieces
+    // below add one or two each ("%" becomes a running number), a comment none.
+    struct Case { const char* what; const char* rootAttribute; const char* child; int childNodes; };
+    const Case cases[] = {
+        { "attributes", " a%=\"\"", "", 0 },
+        { "elements", "", "<E/>", 1 },
+        { "text runs", "", "t<!-- -->", 1 },
+        { "CDATA sections", "", "<![CDATA[c]]>", 1 },
+        { "elements with attributes", "", "<E b%=\"\"/>", 2 },
+        { "nested elements", "", "<E><F/></E>", 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const int nodes : { 4096, 4097 })
+        {
+            juce::String attributes, children;
+            for (int count = 5, i = 0; count < nodes; ++i)
+            {
+                const auto number = juce::String (i);
+                if (*c.rootAttribute != 0)
+                {
+                    attributes += juce::String (c.rootAttribute).replace ("%", number);
+                    count += 1;
+                }
+                else if (count + c.childNodes <= nodes)
+                {
+                    children += juce::String (c.child).replace ("%", number);
+                    count += c.childNodes;
+                }
+                else
+                {
+                    children += "<E/>";
+                    count += 1;
+                }
+            }
+
+            LN27AudioProcessor p;
+            load (p, makeBlob (declaration() + "<LN27 stateVersion=\"4\"" + attributes + ">" + paramXml ("mix", "5.0")
+                               + children + "</LN27>"));
+            EXPECT_EQ (plain (p, "mix"), nodes <= 4096 ? 5.0f : 100.0f) << c.what << ", " << nodes;
+        }
+    }
+}
+
+namespace
+{
+    // Fails each allocation of a call in turn, the first, the second and so on, until the call
+    // gets through without one failing.
+    template <typename Call, typename Check, typename Mark>
+    void failEachAllocation (Call&& call, Check&& check, Mark&& commitMark)
+    {
+        for (long n = 1;; ++n)
+        {
+            failingAllocations::arm (n, commitMark());
+            EXPECT_NO_THROW (call()) << "allocation " << n;
+            const auto fired = failingAllocations::disarm();
+            if (! check (fired, n) || fired == failingAllocations::Fired::no)
+                return;
+        }
+    }
+}
+
+TEST (State, RunningOutOfMemoryInALoadThrowsNothingAndChangesNothing)
+{
+    LN27AudioProcessor source;
+    perturbAll (source);
+    source.editorWidth.store (1111);
+    source.currentProgram.store (5);
+    const juce::MemoryBlock blobs[] = {
+        save (source),
+        makeBlob (declaration() + "<ln27 stateVersion=\"3\" threshold=\"-9\" uiWidth=\"900\" extra=\"a &amp; b\">"
+                  + paramXml ("mix", "5.0") + "<Extra>text<![CDATA[x]]></Extra></ln27>"),
+    };
+
+    for (const auto& blob : blobs)
+    {
+        LN27AudioProcessor reference;
+        load (reference, blob);
+        const auto loaded = save (reference);
+
+        auto p = std::make_unique<LN27AudioProcessor>();
+        int failuresBeforeCommit = 0, failuresWhileCommitting = 0;
+        failEachAllocation ([&] { load (*p, blob); },
+                            [&] (failingAllocations::Fired fired, long n)
+                            {
+                                using F = failingAllocations::Fired;
+                                if (fired == F::no)
+                                {
+                                    EXPECT_TRUE (save (*p) == loaded);
+                                    return true;
+                                }
+                                if (fired == F::beforeCommit)
+                                {
+                                    ++failuresBeforeCommit;
+                                    EXPECT_FALSE (p->paramUndo->clearRequested.load()) << n;
+                                    EXPECT_EQ (p->editorWidth.load(), 0) << n;
+                                    const auto saved = save (*p);
+                                    LN27AudioProcessor fresh;
+                                    EXPECT_TRUE (saved == save (fresh)) << "allocation " << n << ": " << textOf (saved);
+                                    return ! ::testing::Test::HasFailure();
+                                }
+
+                                // Handing the tree over: the load may stop half way, but the
+                                // processor stays usable. Go on with a fresh one.
+                                ++failuresWhileCommitting;
+                                for (auto* param : p->getParameters())
+                                    EXPECT_TRUE (std::isfinite (param->getValue())) << n;
+                                const auto saved = save (*p);
+                                load (*p, saved);
+                                EXPECT_TRUE (save (*p) == saved) << n;
+                                pump();
+                                p = std::make_unique<LN27AudioProcessor>();
+                                return ! ::testing::Test::HasFailure();
+                            },
+                            [&] { return &p->paramUndo->clearRequested; });
+        EXPECT_GT (failuresBeforeCommit, 20);
+        std::cout << "allocations failed: " << failuresBeforeCommit << " before the hand-over, "
+                  << failuresWhileCommitting << " during it\n";
+    }
+}
+
+TEST (State, RunningOutOfMemoryInASaveThrowsNothingAndGivesNoState)
+{
+    LN27AudioProcessor p;
+    perturbAll (p);
+    const auto full = save (p);
+
+    int failures = 0;
+    for (long n = 1;; ++n)
+    {
+        juce::MemoryBlock block ("stale", 5);
+        failingAllocations::arm (n);
+        EXPECT_NO_THROW (p.getStateInformation (block)) << n;
+        if (failingAllocations::disarm() == failingAllocations::Fired::no)
+        {
+            EXPECT_TRUE (block == full);
+            break;
+        }
+        ++failures;
+        EXPECT_EQ (block.getSize(), 0u) << n;
+        if (::testing::Test::HasFailure())
+            break;
+    }
+    EXPECT_GT (failures, 20);
 }
