@@ -4,6 +4,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstdlib>
 #include <functional>
 
 namespace ln27test
@@ -45,6 +46,19 @@ inline juce::Image renderImage (int width, int height, juce::Colour background,
     g.addTransform (juce::AffineTransform::scale (scale));
     paint (g);
     return image;
+}
+
+/** The largest difference of the four channels, 0..255. */
+inline int colourDistance (juce::Colour a, juce::Colour b)
+{
+    return juce::jmax (std::abs ((int) a.getRed() - (int) b.getRed()), std::abs ((int) a.getGreen() - (int) b.getGreen()),
+                       std::abs ((int) a.getBlue() - (int) b.getBlue()), std::abs ((int) a.getAlpha() - (int) b.getAlpha()));
+}
+
+/** Perceived lightness of an opaque pixel, 0..255. */
+inline float lightness (juce::Colour c)
+{
+    return 0.299f * (float) c.getRed() + 0.587f * (float) c.getGreen() + 0.114f * (float) c.getBlue();
 }
 
 } // namespace ln27test
