@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 #include "processor/ControlGrid.h"
+#include "editor/PluginEditor.h"
 
 #include <cmath>
 #include <cstring>
@@ -161,7 +162,7 @@ bool LN27AudioProcessor::hasEditor() const { return true; }
 juce::AudioProcessorEditor* LN27AudioProcessor::createEditor()
 {
     trace->log ("editor: creating");
-    auto* editor = new juce::GenericAudioProcessorEditor (*this);
+    auto* editor = new LN27AudioProcessorEditor (*this);
     trace->log ("editor: created");
     return editor;
 }

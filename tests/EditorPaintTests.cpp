@@ -1,0 +1,157 @@
+// What the editor's face shows: review renders of both layouts at four widths, pixel probes
+// at the places the layout fixes, and two editors in different modes painting in turn.
+
+#include "EditorFixture.h"
+#include "ui/Skin.h"
+
+using namespace ln27test;
+
+namespace
+{
+    /** Feeds one tick's worth of meter values, as the audio thread publishes them. */
+    void publishMeters (LN27AudioProcessor& p, float reductionDb, float liftDb, float inPeakDb, float outPeakDb, float rms)
+    {
+        atomicMaxFloat (p.meterMaxReductionDb, reductionDb);
+        atomicMaxFloat (p.meterMaxUpwardGainDb, liftDb);
+        atomicMaxFloat (p.meterInputPeakDb, inPeakDb);
+        atomicMaxFloat (p.meterOutputPeakDb, outPeakDb);
+        const int n = 768;
+        for (int c = 0; c < 2; ++c)
+        {
+            atomicAddDouble (p.meterInputSumSquares[c], (double) rms * rms * n);
+            atomicAddDouble (p.meterOutputSumSquares[c], (double) rms * rms * n);
+        }
+        p.meterSampleCount.fetch_add (n);
+    }
+
+    juce::Colour at (const juce::Image& image, float designX, float designY, float scale)
+    {
+        return image.getPixelAt (juce::roundToInt (designX * scale), juce::roundToInt (designY * scale));
+    }
+}
+
+class EditorPaint : public EditorTest
+{
+protected:
+    juce::Image renderAt (int width, bool bottomUp)
+    {
+        if (bottomUp)
+            processor->setMode (1);
+        processor->editorWidth.store (width);
+        auto& e = openShown();
+        for (int i = 0; i < 40; ++i)
+        {
+            publishMeters (*processor, 7.0f, 6.0f, -9.0f, -12.0f, 0.08f);
+            e.timerCallback();
+        }
+        return snapshot();
+    }
+};
+
+TEST_F (EditorPaint, ReviewRendersOfBothLayouts)
+{
+    for (bool bottomUp : { false, true })
+    {
+        for (int width : { 570, 760, 1140, 1520 })
+        {
+            SCOPED_TRACE (juce::String (bottomUp ? "bottom-up " : "top-down ") + juce::String (width));
+            const auto image = renderAt (width, bottomUp);
+            ASSERT_EQ (image.getWidth(), width);
+            ASSERT_EQ (image.getHeight(), juce::roundToInt (width * 540.0 / 760.0));
+            EXPECT_TRUE (writeReviewPng (image, juce::String ("editor-") + (bottomUp ? "bottom-up-" : "top-down-") + juce::String (width)));
+
+            const float s = (float) width / 760.0f;
+            // Outside the panel: Content's own background, the same in both skins.
+            EXPECT_LE (colourDistance (at (image, 1.5f, 270.0f, s), juce::Colour (0xff0f0f10)), 2);
+            // Inside the panel, away from everything: the skin's panel (dark or light).
+            const auto panel = at (image, 740.0f, bottomUp ? 150.0f : 250.0f, s);
+            if (bottomUp)
+                EXPECT_GT (lightness (panel), 150.0f);
+            else
+                EXPECT_LT (lightness (panel), 60.0f);
+            closeEditor();
+            processor.reset();
+            processor = std::make_unique<LN27AudioProcessor>();
+            ASSERT_TRUE (waitForWarmFonts());
+        }
+    }
+}
+
+TEST_F (EditorPaint, SkinFollowsEachEditorsLayout)
+{
+    auto other = std::make_unique<LN27AudioProcessor>();
+    other->setMode (1);
+
+    auto& topDown = openShown();
+    LN27AudioProcessorEditor bottomUp (*other);
+    bottomUp.stopTimer();
+    bottomUp.timerCallback();
+    ASSERT_TRUE (bottomUp.bottomUpLayout);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        const auto light = bottomUp.createComponentSnapshot (bottomUp.getLocalBounds(), true, 1.0f);
+        EXPECT_TRUE (ln27ui::skinIsLight);
+        EXPECT_EQ (ln27ui::skin.panelTop.getARGB(), 0xffcfcdc7u);
+        EXPECT_GT (lightness (light.getPixelAt (740, 150)), 150.0f);
+
+        const auto dark = topDown.createComponentSnapshot (topDown.getLocalBounds(), true, 1.0f);
+        EXPECT_FALSE (ln27ui::skinIsLight);
+        EXPECT_EQ (ln27ui::skin.panelTop.getARGB(), 0xff1c1c1du);
+        EXPECT_LT (lightness (dark.getPixelAt (740, 250)), 60.0f);
+    }
+}
+
+TEST_F (EditorPaint, LedBarShowsNothingWithoutAudio)
+{
+    auto& e = openShown();
+    for (int i = 0; i < 10; ++i)
+    {
+        publishMeters (*processor, 0.0f, 0.0f, 0.0f, 0.0f, 0.3f);
+        e.timerCallback();
+    }
+    ASSERT_TRUE (e.display.hasAudio);
+    const auto lit = snapshot();
+
+    // 90 quiet ticks: no audio, and the bar goes dark at once (level and peak both 0).
+    for (int i = 0; i < 90; ++i)
+        e.timerCallback();
+    ASSERT_FALSE (e.display.hasAudio);
+    EXPECT_GT (e.inputHoldDb, -48.0f); // the hold has not fallen away yet...
+    const auto dark = snapshot();
+
+    // ...yet the bar's middle segments, lit before, are now dark.
+    const auto strip = e.ledStripArea;
+    const int x = juce::roundToInt (strip.getCentreX());
+    const int y = juce::roundToInt (strip.getY() + strip.getHeight() * 0.6f);
+    EXPECT_GT (lightness (lit.getPixelAt (x, y)), lightness (dark.getPixelAt (x, y)) + 40.0f);
+}
+
+TEST_F (EditorPaint, CompressorOutHalvesTheLeftMeterOnly)
+{
+    auto& e = openShown();
+    for (int i = 0; i < 30; ++i)
+    {
+        publishMeters (*processor, 20.0f, 0.0f, -6.0f, -6.0f, 0.1f);
+        e.timerCallback();
+    }
+    ASSERT_GT (e.grLampTicks, 0);
+    const auto in = snapshot();
+
+    setPlain (*processor, "compress", 0.0f);
+    pumpMessages();
+    ASSERT_FALSE (e.compressToggle.getToggleState());
+    const auto out = snapshot();
+
+    // The right meter is drawn the same; somewhere in the left one something changed.
+    int leftChanged = 0, rightChanged = 0;
+    for (int y = 30; y < 210; y += 3)
+        for (int x = 62; x < 358; x += 3)
+        {
+            leftChanged += colourDistance (in.getPixelAt (x, y), out.getPixelAt (x, y)) > 8 ? 1 : 0;
+            rightChanged += colourDistance (in.getPixelAt (x + 340, y), out.getPixelAt (x + 340, y)) > 8 ? 1 : 0;
+        }
+    EXPECT_GT (leftChanged, 10);
+    EXPECT_EQ (rightChanged, 0);
+}
