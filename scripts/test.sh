@@ -5,13 +5,15 @@
 #   3. the state-loader fuzzer for a bounded time
 #   4. the standalone program under Xvfb
 #   5. the VST3 in Ardour, a real third-party host
+#   6. the release deliverables: the libraries they link, and their stripped form
+#   7. our own code compiled warning-free (the build logs, GCC and clang)
 # The four build trees compile side by side; the stages then run one after another and each
 # one's failure fails the run.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
 
-bash scripts/setup.sh || exit 1
+bash scripts/setup.sh --test || exit 1
 
 cores=$(nproc)
 side_jobs=$(( cores / 4 > 1 ? cores / 4 : 1 ))
@@ -27,7 +29,8 @@ release_pid=$!
 tsan_pid=$!
 
 cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLN27_SANITIZE=ON || exit 1
-cmake --build build-tests -j "$main_jobs" || exit 1
+cmake --build build-tests -j "$main_jobs" 2>&1 | tee "$logs/tests-build.log"
+[ "${PIPESTATUS[0]}" -eq 0 ] || exit 1
 LN27_FUZZ_STEP=build LN27_FUZZ_JOBS=$main_jobs bash scripts/run-fuzz.sh > "$logs/fuzz-build.log" 2>&1
 fuzz_built=$?
 
@@ -51,6 +54,24 @@ stage "thread sanitizer" bash -c "$(declare -f built); built $tsan_built '$logs/
 stage "state fuzzer" bash -c "$(declare -f built); built $fuzz_built '$logs/fuzz-build.log' && LN27_FUZZ_STEP=run bash scripts/run-fuzz.sh 60"
 stage "standalone under Xvfb" bash -c "$(declare -f built); built $release_ok '$logs/release.log' && bash scripts/standalone-test.sh build-host"
 stage "Ardour host" bash -c "$(declare -f built); built $release_ok '$logs/release.log' && bash scripts/ardour-host-test.sh build-host"
+stage "release deliverables" bash -c "$(declare -f built); built $release_ok '$logs/release.log' && bash scripts/check-deliverables.sh \
+  build-host/LN27_artefacts/Release/VST3/VORNLN27.vst3 build-host/LN27_artefacts/Release/Standalone/VORNLN27"
+
+# Compilers print each warning once, when they compile the file (ccache replays them), so a
+# fresh tree's logs hold every warning in our sources and headers.
+own_warnings() {
+  local root_re
+  root_re=$(printf '%s' "$root" | sed 's/[][\\.*^$+?(){}|]/\\&/g')
+  cat "$logs/tests-build.log" "$logs/release.log" "$logs/tsan-build.log" "$logs/fuzz-build.log" 2>/dev/null \
+    | sed 's/\x1b\[[0-9;]*[mK]//g' \
+    | grep -E "^((\.\./)+|$root_re/)?(support|processor|ui|editor|tests|bench)/[^ :]+:[0-9]+(:[0-9]+)?: warning:" \
+    | sort -u > "$logs/own-warnings.txt"
+  [ -s "$logs/own-warnings.txt" ] || return 0
+  echo "warnings in our own code (each is also in $logs/own-warnings.txt):"
+  cat "$logs/own-warnings.txt"
+  return 1
+}
+stage "own code warning-free" own_warnings
 
 # Editor and font tests need an X display; Xvfb gives them one without a screen.
 stage "unit and host tests" xvfb-run -a -s "-screen 0 1280x1024x24" \
