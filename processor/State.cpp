@@ -17,7 +17,7 @@ namespace
     // only let the XML parser recurse without bound.
     constexpr int maxElementDepth = 16;
 
-    // The processor writes about 1.2 KB of text and 72 nodes. A megabyte and 4096 nodes leave room
+    // The processor writes under 900 bytes of text and 72 nodes. A megabyte and 4096 nodes leave room
     // for states of later versions with unknown attributes while keeping what a load costs small:
     // the library's trees spend a few hundred bytes per node, and some of their operations take
     // time that grows with the square of the attributes or children of one element.

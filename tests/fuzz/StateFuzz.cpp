@@ -1,7 +1,10 @@
 // libFuzzer target: any bytes handed to setStateInformation.
 //
-// Besides the sanitizers' own checks it traps when a load leaves a parameter that is not a
-// finite number, or when a state saved after the load does not load back to itself.
+// Besides the sanitizers' own checks it traps when a load or a save throws (the fuzzing build
+// lets through what a host never sees), when a load leaves a parameter that is not a finite
+// number, or when a state saved after the load does not load back to itself. The run script sets
+// an allocation limit, so that an input which makes the loader allocate far beyond its own size
+// is a finding too.
 
 #include "processor/PluginProcessor.h"
 
@@ -9,6 +12,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <exception>
 #include <limits>
 
 extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
@@ -23,6 +28,31 @@ namespace
         juce::MemoryBlock block;
         processor->getStateInformation (block);
         return block;
+    }
+
+    void loadAndCheck (const std::uint8_t* data, std::size_t size)
+    {
+        processor->setStateInformation (data, (int) size);
+
+        // A plug-in wrapper may hand over more bytes than there are; while the blob's own length
+        // field stays inside the data, nothing past it may be read (the input buffer is exactly
+        // size bytes, so the address sanitizer sees any such read).
+        if (size > 8)
+        {
+            const auto length = (std::int32_t) juce::ByteOrder::littleEndianInt (data + 4);
+            if (length > 0 && (std::size_t) length + 8 <= size)
+                processor->setStateInformation (data, (int) size + 4096);
+        }
+
+        for (auto* parameter : processor->getParameters())
+            if (! std::isfinite (parameter->getValue()))
+                __builtin_trap();
+
+        const auto first = save();
+        processor->setStateInformation (first.getData(), (int) first.getSize());
+        const auto second = save();
+        if (first != second)
+            __builtin_trap();
     }
 }
 
@@ -41,27 +71,20 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (size > (std::size_t) std::numeric_limits<int>::max() - 8192)
         return 0;
 
-    processor->setStateInformation (data, (int) size);
-
-    // A plug-in wrapper may hand over more bytes than there are; while the blob's own length
-    // field stays inside the data, nothing past it may be read (the input buffer is exactly
-    // size bytes, so the address sanitizer sees any such read).
-    if (size > 8)
+    try
     {
-        const auto length = (std::int32_t) juce::ByteOrder::littleEndianInt (data + 4);
-        if (length > 0 && (std::size_t) length + 8 <= size)
-            processor->setStateInformation (data, (int) size + 4096);
+        loadAndCheck (data, size);
     }
-
-    for (auto* parameter : processor->getParameters())
-        if (! std::isfinite (parameter->getValue()))
-            __builtin_trap();
-
-    const auto first = save();
-    processor->setStateInformation (first.getData(), (int) first.getSize());
-    const auto second = save();
-    if (first != second)
+    catch (const std::exception& e)
+    {
+        std::fprintf (stderr, "StateFuzz: exception thrown: %s\n", e.what());
         __builtin_trap();
+    }
+    catch (...)
+    {
+        std::fprintf (stderr, "StateFuzz: exception thrown\n");
+        __builtin_trap();
+    }
 
     return 0;
 }

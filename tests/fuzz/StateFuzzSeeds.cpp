@@ -82,6 +82,11 @@ int main (int argc, char** argv)
                                                  "upPreset=\"9\"><PARAM id=\"upRange\" value=\"nan\"/></LN27>"));
     write ("lowercase.bin", blobOf (declaration + "<ln27 stateVersion=\"4\" extra=\"a &amp; b &#x41;\"><!-- c -->"
                                                   "<PARAM id='mode' value='1'/><![CDATA[x]]></ln27>"));
+    // Damaged: binary attributes, which once made the loader allocate what their text said.
+    write ("base64-negative.bin", blobOf (declaration + "<LN27 stateVersion=\"4\"><PARAM id=\"attack\" value=\"10.0\"/>"
+                                                        "<PARAM id=\"threshold\" base64:value=\"-3.0\"/></LN27>"));
+    write ("base64-huge.bin", blobOf (declaration + "<LN27 stateVersion=\"4\"><PARAM id=\"attack\" value=\"10.0\"/>"
+                                                    "<PARAM id=\"threshold\" base64:value=\"2000000000.AAAA\"/></LN27>"));
     std::cout << "wrote " << count << " seeds to " << folder.getFullPathName() << "\n";
-    return count == 7 ? 0 : 1;
+    return count == 9 ? 0 : 1;
 }
