@@ -37,10 +37,10 @@ inline int lampTicksAfter (int ticks, bool over) noexcept
     return over ? 30 : juce::jmax (ticks - 1, 0);
 }
 
-/** Meter peaks arrive floored at -120 dBFS. */
+/** Meter peaks arrive floored at -120 dBFS; a non-finite one counts as silence. */
 inline float flooredPeakDb (float db) noexcept
 {
-    return db > -120.0f ? db : -120.0f; // NaN floors too
+    return std::isfinite (db) && db > -120.0f ? db : -120.0f;
 }
 
 /** The level needle's VU target: 0 VU at -18 dBFS, held between -24 and +6; -24 without audio. */
