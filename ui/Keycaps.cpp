@@ -62,6 +62,10 @@ void drawKeycap (juce::Graphics& g, juce::Rectangle<float> bounds, const juce::S
     const auto x0 = bounds.getX() + 0.5f;
     const auto y0 = bounds.getY() + 0.5f + (down ? 1.0f : 0.0f);
 
+    // A key with no body shows nothing (and its gradient would have no length).
+    if (w <= 0.0f || h <= 0.0f)
+        return;
+
     // The shadow keeps its place while the key sinks onto it.
     g.setColour (skin.keyShadow);
     g.fillRoundedRectangle (x0, y0 + (down ? 0.5f : 1.5f), w, h, cornerSize);
@@ -134,6 +138,9 @@ void drawKeyRow (juce::Graphics& g, juce::Rectangle<float> area, const juce::Str
         const auto h = juce::jmax (juce::jmax (area.getHeight() - 1.0f, 0.0f) - 1.5f, 0.0f);
         const auto x0 = area.getX() + (float) i * (keyWidth + gap) + 0.5f;
         const auto y0 = area.getY() + 0.5f + (lit ? 1.0f : 0.0f);
+
+        if (w <= 0.0f || h <= 0.0f)
+            continue;
 
         g.setColour (skin.keyShadow);
         g.fillRoundedRectangle (x0, y0 + (lit ? 0.5f : 1.5f), w, h, cornerSize);
