@@ -4,6 +4,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +12,19 @@
 #include <map>
 #include <new>
 #include <vector>
+
+#if defined (__SANITIZE_ADDRESS__)
+ #define LN27_MALLOC_HOOKS 1
+#elif defined (__has_feature)
+ #if __has_feature (address_sanitizer)
+  #define LN27_MALLOC_HOOKS 1
+ #endif
+#endif
+#if LN27_MALLOC_HOOKS
+// The address sanitizer's own (GCC ships no header for it).
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                          void (*) (const volatile void*));
+#endif
 
 //==============================================================================
 // Every allocation of this program goes through here, so that a test can make one of them fail.
@@ -21,6 +35,27 @@ namespace failingAllocations
     thread_local long countdown = 0;               // the allocation that takes it to 0 fails
     thread_local Fired fired = Fired::no;
     thread_local const std::atomic<bool>* commitMark = nullptr;
+
+    // What this thread asked for while counting: all bytes together, and the largest request.
+    // With the address sanitizer its hook sees malloc too, which much of the library calls
+    // directly; otherwise only operator new is counted.
+    thread_local bool counting = false;
+    thread_local std::size_t bytesAsked = 0, largestAsk = 0;
+
+    void count (std::size_t size) noexcept
+    {
+        if (counting)
+        {
+            bytesAsked += size;
+            largestAsk = std::max (largestAsk, size);
+        }
+    }
+
+   #if LN27_MALLOC_HOOKS
+    void mallocHook (const volatile void*, std::size_t size) { count (size); }
+    void freeHook (const volatile void*) {}
+    const bool hooksInstalled = __sanitizer_install_malloc_and_free_hooks (mallocHook, freeHook) != 0;
+   #endif
 
     void arm (long n, const std::atomic<bool>* mark = nullptr)
     {
@@ -37,6 +72,9 @@ namespace failingAllocations
 
     void* allocate (std::size_t size)
     {
+       #if ! LN27_MALLOC_HOOKS
+        count (size);
+       #endif
         if (countdown > 0 && --countdown == 0)
         {
             fired = commitMark != nullptr && commitMark->load() ? Fired::whileCommitting : Fired::beforeCommit;
@@ -1000,4 +1038,49 @@ TEST (State, RunningOutOfMemoryInASaveThrowsNothingAndGivesNoState)
             break;
     }
     EXPECT_GT (failures, 20);
+}
+
+// The most a blob at the limits makes the loader ask for, all together and at once: small
+// multiples of its own size. (The two base64 texts once asked for 2 GB and for 2^64 - 3 bytes.)
+TEST (State, ALoadAllocatesInProportionToTheBlob)
+{
+    auto repeated = [] (const char* piece, int times)
+    {
+        juce::String s;
+        for (int i = 0; i < times; ++i)
+            s += juce::String (piece).replace ("%", juce::String (i));
+        return s;
+    };
+    auto document = [] (const juce::String& rootAttributes, const juce::String& children)
+    {
+        return makeBlob (declaration() + "<LN27 stateVersion=\"4\"" + rootAttributes + ">" + paramXml ("mix", "5.0") + children + "</LN27>");
+    };
+
+    LN27AudioProcessor source;
+    perturbAll (source);
+    const juce::MemoryBlock blobs[] = {
+        save (source),
+        document (" pad=\"" + juce::String::repeatedString ("x", (1 << 20) - 200) + "\"", {}),
+        document (repeated (" a%=\"\"", 4091), {}),
+        document ({}, repeated ("<E/>", 4091)),
+        document ({}, repeated ("<E b%=\"1\"/>", 2045)),
+        document ({}, repeated ("t<!-- -->", 4091)),
+        document ({}, "<E>" + repeated ("<E>", 14) + repeated ("</E>", 14) + "</E>"),
+        makeBlob (declaration() + "<LN27 stateVersion=\"4\"><PARAM id=\"threshold\" base64:value=\"2000000000.AAAA\"/></LN27>"),
+    };
+
+    for (const auto& blob : blobs)
+    {
+        LN27AudioProcessor p;
+        failingAllocations::bytesAsked = failingAllocations::largestAsk = 0;
+        failingAllocations::counting = true;
+        load (p, blob);
+        failingAllocations::counting = false;
+
+        const auto size = blob.getSize();
+        std::cout << size << " bytes: " << failingAllocations::bytesAsked << " allocated, largest "
+                  << failingAllocations::largestAsk << "\n";
+        EXPECT_LE (failingAllocations::largestAsk, 8 * size + 4096) << textOf (blob).substring (0, 80);
+        EXPECT_LE (failingAllocations::bytesAsked, 200 * size + 65536) << textOf (blob).substring (0, 80);
+    }
 }
