@@ -1,5 +1,7 @@
 #include "ui/Fonts.h"
 
+#include "ui/JuceCompat.h"
+
 #if LN27_HAS_BINARY_DATA
  #include "LN27BinaryData.h"
 #endif
@@ -42,7 +44,7 @@ namespace
         if (typeface == nullptr)
             return juce::Font (height).withExtraKerningFactor (kerningFactor);
 
-        return juce::Font (typeface).withHeight (height).withExtraKerningFactor (kerningFactor);
+        return compat::fontFromTypeface (typeface, height, kerningFactor);
     }
 
     int slotForFace (int face) noexcept
