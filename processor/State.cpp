@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace
@@ -20,9 +22,12 @@ namespace
     // The processor writes under 900 bytes of text and 72 nodes. A megabyte and 4096 nodes leave room
     // for states of later versions with unknown attributes while keeping what a load costs small:
     // the library's trees spend a few hundred bytes per node, and some of their operations take
-    // time that grows with the square of the attributes or children of one element.
+    // time that grows with the square of the attributes or children of one element. Both bounds
+    // hold for the text read and for the text a save of the loaded state would write, the latter
+    // with room for parameter values whose texts grow later.
     constexpr size_t maxTextBytes = 1 << 20;
     constexpr int maxNodes = 4096;
+    constexpr size_t savedTextReserve = 1024;
 
     //==============================================================================
     // Strict UTF-8: JUCE's decoder trusts lead bytes and can step over the terminator of a
@@ -435,6 +440,33 @@ namespace
             removeTextElements (*child);
     }
 
+    int countNodes (const juce::ValueTree& tree)
+    {
+        auto n = 1 + tree.getNumProperties();
+        for (const auto& child : tree)
+            n += countNodes (child);
+        return n;
+    }
+
+    // Whether a save right after this load would write a state that loads again. The save can
+    // be larger than the text read: it escapes characters the text held unescaped, and fills in
+    // parameters and values that the text lacked.
+    bool saveStaysWithinBounds (const juce::ValueTree& tree, std::initializer_list<std::pair<const char*, int>> rootAttributes)
+    {
+        if (countNodes (tree) + (int) rootAttributes.size() > maxNodes)
+            return false;
+
+        auto xml = tree.createXml();
+        if (xml == nullptr)
+            return false;
+        for (const auto& [name, value] : rootAttributes)
+            xml->setAttribute (name, value);
+
+        juce::MemoryOutputStream out;
+        xml->writeTo (out, juce::XmlElement::TextFormat().singleLine());
+        return out.getDataSize() + savedTextReserve <= maxTextBytes;
+    }
+
     //==============================================================================
     bool isTextSpace (char c) noexcept { return c == ' ' || (c >= 9 && c <= 13); }
 
@@ -616,6 +648,11 @@ void LN27AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
             tree.removeProperty (id, nullptr);
 
         prepareParameterChildren (tree, getParameters());
+
+        if (! saveStaysWithinBounds (tree, { { "stateVersion", currentStateVersion }, { "uiWidth", newWidth },
+                                             { "uiDesign", designWidth }, { "program", newProgram },
+                                             { "upPreset", newUpPreset } }))
+            return;
 
         if (paramUndo != nullptr)
             paramUndo->clearRequested.exchange (true);

@@ -857,46 +857,87 @@ TEST (StateFuzzFindings, Base64AttributesMakeTheBlobDamaged)
     EXPECT_EQ (documentOf (save (p))->getStringAttribute ("xbase64:y"), "-3.0");
 }
 
+namespace
+{
+    // A complete state as the processor writes it, with more inserted at the root: attributes
+    // into its start tag, children before its end tag.
+    juce::MemoryBlock completeStateWith (const juce::String& rootAttributes, const juce::String& children = {})
+    {
+        LN27AudioProcessor p;
+        const auto text = textOf (save (p));
+        const auto afterTag = text.indexOf ("<LN27") + 5;
+        const auto endTag = text.lastIndexOf ("</LN27>");
+        return makeBlob (text.substring (0, afterTag) + rootAttributes + text.substring (afterTag, endTag) + children
+                         + text.substring (endTag));
+    }
+
+    juce::String repeated (const char* piece, int times)
+    {
+        juce::String s;
+        for (int i = 0; i < times; ++i)
+            s += juce::String (piece).replace ("%", juce::String (i));
+        return s;
+    }
+
+    // Whether the blob was taken: a real load always asks the undo recorder to forget.
+    bool loads (const juce::MemoryBlock& blob, int sizeToClaim = -1)
+    {
+        LN27AudioProcessor p;
+        p.setStateInformation (blob.getData(), sizeToClaim < 0 ? (int) blob.getSize() : sizeToClaim);
+        return p.paramUndo->clearRequested.load();
+    }
+}
+
 TEST (State, TextsBeyondAMegabyteAreIgnored)
 {
-    // An unknown root attribute pads the text to the size wanted.
-    auto paddedTo = [] (int textLength)
+    // Both the text read and the text a save of it would write must stay within a megabyte, the
+    // latter with 1024 bytes to spare. An unknown root attribute pads the text to the size wanted.
+    auto paddedTo = [] (int textLength, char padding = 'x')
     {
-        const auto head = declaration() + "<LN27 stateVersion=\"4\" pad=\"";
-        const auto tail = "\">" + paramXml ("mix", "5.0") + "</LN27>";
-        const auto text = head + juce::String::repeatedString ("x", textLength - head.length() - tail.length()) + tail;
-        EXPECT_EQ (text.length(), textLength);
-        return makeBlob (text);
+        const auto plainLength = (int) completeStateWith (" pad=\"\"").getSize() - 9;
+        return completeStateWith (" pad=\"" + juce::String::repeatedString (juce::String::charToString (padding),
+                                                                               textLength - plainLength) + "\"");
     };
 
-    struct Case { int textLength; bool loads; };
-    const Case cases[] = { { 4096, true }, { 1 << 20, true }, { (1 << 20) + 1, false }, { 3 << 20, false } };
+    struct Case { const char* what; juce::MemoryBlock blob; bool loads; };
+    const Case cases[] = {
+        { "4 KB", paddedTo (4096), true },
+        { "1 MB less 1024 bytes", paddedTo ((1 << 20) - 1024), true },
+        { "1 MB less 1023 bytes", paddedTo ((1 << 20) - 1023), false },
+        { "1 MB and 1 byte", paddedTo ((1 << 20) + 1), false },
+        { "3 MB", paddedTo (3 << 20), false },
+        // Saved back as "&gt;", four bytes each.
+        { "200 000 '>'", paddedTo (200000 + 1000, '>'), true },
+        { "300 000 '>'", paddedTo (300000 + 1000, '>'), false },
+        // A state without its parameters gets all of them filled in.
+        { "only padding", makeBlob (declaration() + "<LN27 stateVersion=\"4\" pad=\""
+                                    + juce::String::repeatedString ("x", (1 << 20) - 200) + "\"/>"), false },
+    };
 
     for (const auto& c : cases)
     {
-        LN27AudioProcessor p;
-        const auto blob = paddedTo (c.textLength);
-        load (p, blob);
-        EXPECT_EQ (plain (p, "mix"), c.loads ? 5.0f : 100.0f) << c.textLength;
-
-        // The same, as the front of a blob whose size claims more: what counts is what is read.
-        p.setStateInformation (blob.getData(), (int) blob.getSize() + 100);
-        EXPECT_EQ (plain (p, "mix"), c.loads ? 5.0f : 100.0f) << c.textLength;
+        EXPECT_EQ (loads (c.blob), c.loads) << c.what;
+        // The same at the front of a blob whose size claims more: what counts is what is read.
+        EXPECT_EQ (loads (c.blob, (int) c.blob.getSize() + 100), c.loads) << c.what;
     }
+
+    // What loads saves to a state that loads again.
+    LN27AudioProcessor p;
+    load (p, cases[1].blob);
+    EXPECT_TRUE (loads (save (p)));
 
     // A length field that claims more than a megabyte while the data is short: only the bytes
     // present count.
     auto blob = makeBlob (declaration() + "<LN27 stateVersion=\"4\">" + paramXml ("mix", "5.0") + "</LN27>");
     static_cast<juce::uint32*> (blob.getData())[1] = juce::ByteOrder::swapIfBigEndian ((juce::uint32) (64 << 20));
-    LN27AudioProcessor p;
-    load (p, blob);
-    EXPECT_EQ (plain (p, "mix"), 5.0f);
+    EXPECT_TRUE (loads (blob));
 }
 
 TEST (State, DocumentsOfMoreThan4096NodesAreIgnored)
 {
-    // The root, its "stateVersion" and one "PARAM" with two attributes are five nodes; the pieces
-    // below add one or two each ("%" becomes a running number), a comment none.
+    // A complete state is 72 nodes: the root, its five attributes, 22 parameters with two
+    // attributes each. The pieces below add one or two nodes each ("%" becomes a running number),
+    // a comment none. The text runs and CDATA sections count too, though a load drops them.
     struct Case { const char* what; const char* rootAttribute; const char* child; int childNodes; };
     const Case cases[] = {
         { "attributes", " a%=\"\"", "", 0 },
@@ -911,33 +952,25 @@ TEST (State, DocumentsOfMoreThan4096NodesAreIgnored)
     {
         for (const int nodes : { 4096, 4097 })
         {
-            juce::String attributes, children;
-            for (int count = 5, i = 0; count < nodes; ++i)
-            {
-                const auto number = juce::String (i);
-                if (*c.rootAttribute != 0)
-                {
-                    attributes += juce::String (c.rootAttribute).replace ("%", number);
-                    count += 1;
-                }
-                else if (count + c.childNodes <= nodes)
-                {
-                    children += juce::String (c.child).replace ("%", number);
-                    count += c.childNodes;
-                }
-                else
-                {
-                    children += "<E/>";
-                    count += 1;
-                }
-            }
-
-            LN27AudioProcessor p;
-            load (p, makeBlob (declaration() + "<LN27 stateVersion=\"4\"" + attributes + ">" + paramXml ("mix", "5.0")
-                               + children + "</LN27>"));
-            EXPECT_EQ (plain (p, "mix"), nodes <= 4096 ? 5.0f : 100.0f) << c.what << ", " << nodes;
+            const int pieces = *c.rootAttribute != 0 ? nodes - 72 : (nodes - 72) / c.childNodes;
+            const auto filler = *c.rootAttribute != 0 ? 0 : (nodes - 72) % c.childNodes; // one-node elements
+            const auto blob = *c.rootAttribute != 0
+                                ? completeStateWith (repeated (c.rootAttribute, pieces))
+                                : completeStateWith ({}, repeated (c.child, pieces) + repeated ("<E/>", filler));
+            EXPECT_EQ (loads (blob), nodes <= 4096) << c.what << ", " << nodes;
         }
     }
+
+    // A state of few nodes that a load would fill up beyond the bound: the load fills in the 21
+    // parameters missing (63 nodes) and a value for each of the children (the "mix" ones), and
+    // the save adds four root attributes.
+    const auto sparse = [] (int mixChildren)
+    {
+        return makeBlob (declaration() + "<LN27 stateVersion=\"4\">" + repeated ("<PARAM id=\"mix\"/>", mixChildren) + "</LN27>");
+    };
+    // Read: 2 + 2 m nodes; saved: 1 + 5 + 3 m + 63.
+    EXPECT_TRUE (loads (sparse (1342)));   // 2686 read, 4095 saved
+    EXPECT_FALSE (loads (sparse (1344)));  // 2690 read, 4101 saved
 }
 
 namespace
@@ -1046,13 +1079,6 @@ TEST (State, RunningOutOfMemoryInASaveThrowsNothingAndGivesNoState)
 // multiples of its own size. (The two base64 texts once asked for 2 GB and for 2^64 - 3 bytes.)
 TEST (State, ALoadAllocatesInProportionToTheBlob)
 {
-    auto repeated = [] (const char* piece, int times)
-    {
-        juce::String s;
-        for (int i = 0; i < times; ++i)
-            s += juce::String (piece).replace ("%", juce::String (i));
-        return s;
-    };
     auto document = [] (const juce::String& rootAttributes, const juce::String& children)
     {
         return makeBlob (declaration() + "<LN27 stateVersion=\"4\"" + rootAttributes + ">" + paramXml ("mix", "5.0") + children + "</LN27>");

@@ -2,9 +2,9 @@
 //
 // Besides the sanitizers' own checks it traps when a load or a save throws (the fuzzing build
 // lets through what a host never sees), when a load leaves a parameter that is not a finite
-// number, or when a state saved after the load does not load back to itself. The run script sets
-// an allocation limit, so that an input which makes the loader allocate far beyond its own size
-// is a finding too.
+// number, or when a state saved after the load is refused or does not load back to itself. The
+// run script sets an allocation limit, so that an input which makes the loader allocate far
+// beyond its own size is a finding too.
 
 #include "processor/PluginProcessor.h"
 
@@ -48,8 +48,13 @@ namespace
             if (! std::isfinite (parameter->getValue()))
                 __builtin_trap();
 
+        // A state of our own always loads, and a real load always asks the undo recorder to
+        // forget (nothing here runs the message loop that would act on it).
         const auto first = save();
+        processor->paramUndo->clearRequested.store (false);
         processor->setStateInformation (first.getData(), (int) first.getSize());
+        if (! processor->paramUndo->clearRequested.load())
+            __builtin_trap();
         const auto second = save();
         if (first != second)
             __builtin_trap();
