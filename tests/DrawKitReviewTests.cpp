@@ -167,7 +167,7 @@ TEST_F (DrawKitReview, WritesEverySheetInBothSkins)
         {
             selectSkin (light);
             const auto background = juce::Colour (0xff000000);
-            const auto image = ln27test::renderImage ((int) (sheet.width * scale), (int) (sheet.height * scale), background,
+            const auto image = ln27test::renderImage ((int) ((float) sheet.width * scale), (int) ((float) sheet.height * scale), background,
                                                       sheet.paint, scale);
 
             int drawn = 0;
