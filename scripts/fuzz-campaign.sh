@@ -33,10 +33,14 @@ main() {
     touch "$stamp"
     started=$(date +%s)
 
-    local pids=() i
+    # Every second worker tries inputs of any length from the start, where the others let the
+    # length grow slowly from the corpus's (libFuzzer's default): large documents get their share.
+    local pids=() i flags
     for ((i = 1; i <= workers; ++i)); do
+        flags=()
+        if ((i % 2 == 0)); then flags=(-len_control=0); fi
         LN27_FUZZ_STEP=run LN27_FUZZ_BUILD_DIR="$build" \
-            nice -n "$niceness" bash "$root/scripts/run-fuzz.sh" $((minutes * 60)) > "$logs/worker-$i.log" 2>&1 &
+            nice -n "$niceness" bash "$root/scripts/run-fuzz.sh" $((minutes * 60)) "${flags[@]}" > "$logs/worker-$i.log" 2>&1 &
         pids+=($!)
     done
     # Ctrl+C ends the workers started here, and only those.

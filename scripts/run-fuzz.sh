@@ -2,7 +2,7 @@
 # Builds the state-loader fuzzer with clang (address and undefined-behaviour sanitizers) and runs
 # it for a bounded time, seeded with state blobs the processor writes itself.
 #
-#   scripts/run-fuzz.sh [seconds]        default 60
+#   scripts/run-fuzz.sh [seconds [libFuzzer flags...]]        default 60 seconds
 #
 # Environment:
 #   LN27_FUZZ_STEP        all (default): build, then run; build: configure, build and write the
@@ -22,6 +22,7 @@ main() {
     root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
     build="${LN27_FUZZ_BUILD_DIR:-$root/build-fuzz}"
     seconds="${1:-60}"
+    local extra=("${@:2}")
     jobs="${LN27_FUZZ_JOBS:-4}"
     step="${LN27_FUZZ_STEP:-all}"
     seeds="$build/fuzz-seeds"
@@ -64,6 +65,7 @@ main() {
         -dict="$root/tests/fuzz/state.dict" \
         -artifact_prefix="$artifacts/" \
         -print_final_stats=1 \
+        "${extra[@]}" \
         "$corpus" "$seeds"
 }
 
