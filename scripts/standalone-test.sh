@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the standalone program on a private Xvfb display, with no audio device
-# set up, and drives it as a person would: it must show its window and stay up,
-# open "Options" > "Audio/MIDI Settings...", close that dialog, and quit through
-# its close button with exit status 0 after saving its settings.
+# set up, and drives it as a person would: it must show its window with the
+# product's own editor in it and stay up, open "Options" > "Audio/MIDI
+# Settings...", close that dialog, and quit through its close button with exit
+# status 0 after saving its settings.
 #
 # usage: scripts/standalone-test.sh [BUILD_DIR] [--shots DIR] [--keep]
 #   BUILD_DIR  CMake build folder holding LN27_artefacts (default: ./build)
@@ -34,9 +35,8 @@ for c in Release RelWithDebInfo MinSizeRel Debug; do
   fi
 done
 [ -n "$APP" ] || die "no Standalone/VORNLN27 under $BUILD_DIR/LN27_artefacts (build LN27_Standalone first)"
-for tool in Xvfb xdotool timeout; do command -v "$tool" >/dev/null || die "$tool not found"; done
+for tool in Xvfb xdotool timeout import convert; do command -v "$tool" >/dev/null || die "$tool not found"; done
 if [ -n "$SHOTS" ]; then
-  command -v import >/dev/null || die "--shots needs ImageMagick's import"
   mkdir -p "$SHOTS" || die "cannot create $SHOTS"
 fi
 
@@ -121,6 +121,23 @@ alive || finish
 
 eval "$(xdotool getwindowgeometry --shell "$MAIN")"
 W_WIDTH="$WIDTH"
+
+# The product's editor, not a generic one: it opens 760 units wide, and its face has a
+# margin of exactly #0F0F10 around the panel (four units on every side, some 10000
+# pixels at 760 wide) that no other window here draws. Counted once it has shown.
+editor_pixels() {
+  import -window "$MAIN" "$TMP/window.png" 2>/dev/null || { echo 0; return; }
+  convert "$TMP/window.png" -alpha off -fill black +opaque "#0F0F10" -fill white -opaque "#0F0F10" \
+    -format "%[fx:round(mean*w*h)]" info: 2>/dev/null || echo 0
+}
+margin=0
+for _ in $(seq 1 30); do
+  margin="$(editor_pixels)"
+  [ "${margin:-0}" -ge 8000 ] && break
+  sleep 0.2
+done
+[ "$W_WIDTH" -ge 760 ] && [ "${margin:-0}" -ge 8000 ]
+check editor $? "the product's editor in the window (window ${W_WIDTH} wide, ${margin:-0} margin pixels)"
 
 # "Options" sits at the left of the title bar (8, 6, 60 wide); the menu opens
 # under the pointer with "Audio/MIDI Settings..." as its first item.
