@@ -271,7 +271,7 @@ TEST_F (DrawKit, ScreenIsRecessedAndClipped)
     const auto image = renderImage (200, 60, canvas, [&] (juce::Graphics& g) { drawScreen (g, r, 4.0f); });
     ln27test::writeReviewPng (image, "probe_screen");
 
-    // Centre: the gradient from 0xff050607 to screenBlack, darkened a little by no ring.
+    // Centre: half way down the gradient from 0xff050607 to screenBlack, clear of the rings.
     EXPECT_LE (colourDistance (image.getPixelAt (100, 30), juce::Colour (0xff050607).interpolatedWith (screenBlack, 0.5f)), 2);
 
     // The top ring darkens the row below the top edge; the bottom highlight lightens the last row.
