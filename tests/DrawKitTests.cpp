@@ -312,9 +312,9 @@ TEST_F (DrawKit, LedOnGlowsToHalfDiameterPlusFour)
     EXPECT_EQ (on.getPixelAt (50, 35), juce::Colours::black);              // above, also past it
 
     // Specular dot, up and to the left of the centre.
-    const auto spec = on.getPixelAt (46, 46);
-    EXPECT_GT (spec.getRed(), 150);
-    EXPECT_GT (spec.getBlue(), 150);
+    const auto specular = on.getPixelAt (46, 46);
+    EXPECT_GT (specular.getRed(), 150);
+    EXPECT_GT (specular.getBlue(), 150);
 }
 
 TEST_F (DrawKit, LedOffIsOneDarkDiscWhateverTheColour)
