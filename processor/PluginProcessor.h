@@ -80,6 +80,14 @@ public:
 
     BottomUpSnapshot makeUpSnapshot() const noexcept;
 
+    // JUCE's plug-in clients pass a value the processor sets by itself on to the host's view
+    // only when it is set on the message thread. A value set on any other thread (a host's
+    // program change from its own thread) is kept here with a lock-free mark per parameter
+    // index, and set once more from the message thread.
+    std::atomic<juce::uint64> parametersToAnnounce { 0 };
+    std::array<std::atomic<float>, 64> valuesToAnnounce {};
+    void announceParametersSetElsewhere();
+
     // The latency the given mode reports (1 = Bottom Up).
     int latencyForMode (int mode) const noexcept;
 
@@ -108,6 +116,7 @@ public:
         {
             if (requested.exchange (false))
                 handleAsyncUpdate();
+            owner.announceParametersSetElsewhere();
         }
     };
 
@@ -161,6 +170,16 @@ public:
     int upChunkPhase = 0;
 
     LatencySetter latencySetter { *this };
+
+    // A loaded state replaces every value: nothing set elsewhere before it may be announced
+    // over it afterwards.
+    struct AnnouncementsDroppedOnLoad : private juce::ValueTree::Listener
+    {
+        explicit AnnouncementsDroppedOnLoad (LN27AudioProcessor& o) : owner (o) { owner.parameters.state.addListener (this); }
+        ~AnnouncementsDroppedOnLoad() override { owner.parameters.state.removeListener (this); }
+        void valueTreeRedirected (juce::ValueTree&) override { owner.parametersToAnnounce.store (0); }
+        LN27AudioProcessor& owner;
+    } announcementsDroppedOnLoad { *this };
 
     // Learn pass: flags shared with the message thread; the histogram copy is written by the
     // audio thread only before it sets learnDone.
@@ -226,6 +245,7 @@ private:
     void updateCharacterFilters (bool force);
     void processBottomUp (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples);
     void applyProgram (int row);
+    void noteValueForHost (const juce::AudioProcessorParameter& parameter, float normalisedValue) noexcept;
 
     void setTopDownTargets() noexcept;
     void prepareTopDown();

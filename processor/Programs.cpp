@@ -107,9 +107,11 @@ void LN27AudioProcessor::setParameterWithGesture (const juce::String& id, float 
     if (auto* p = parameters.getParameter (id))
     {
         const auto& range = p->getNormalisableRange();
+        const auto value = range.convertTo0to1 (range.snapToLegalValue (plainValue));
         p->beginChangeGesture();
-        p->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (plainValue)));
+        p->setValueNotifyingHost (value);
         p->endChangeGesture();
+        noteValueForHost (*p, value);
     }
 }
 
@@ -120,6 +122,7 @@ void LN27AudioProcessor::resetParameterWithGesture (const juce::String& id)
         p->beginChangeGesture();
         p->setValueNotifyingHost (p->getDefaultValue());
         p->endChangeGesture();
+        noteValueForHost (*p, p->getDefaultValue());
     }
 }
 
@@ -140,6 +143,7 @@ void LN27AudioProcessor::setMode (int mode)
         ranged->beginChangeGesture();
         ranged->setValueNotifyingHost (ranged->getDefaultValue());
         ranged->endChangeGesture();
+        noteValueForHost (*ranged, ranged->getDefaultValue());
     }
 
     currentProgram.exchange (0);
@@ -149,4 +153,56 @@ void LN27AudioProcessor::setMode (int mode)
 
     // Tell the host at once rather than after the next processed block.
     applyLatencyForMode (target);
+}
+
+void LN27AudioProcessor::noteValueForHost (const juce::AudioProcessorParameter& parameter, float normalisedValue) noexcept
+{
+    const auto index = parameter.getParameterIndex();
+    if (index < 0 || index >= (int) valuesToAnnounce.size())
+        return;
+
+    const auto bit = juce::uint64 (1) << index;
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        // Announced already; an older value from elsewhere must not come back over it.
+        parametersToAnnounce.fetch_and (~bit);
+        return;
+    }
+
+    valuesToAnnounce[(size_t) index].store (normalisedValue);
+    parametersToAnnounce.fetch_or (bit);
+}
+
+void LN27AudioProcessor::announceParametersSetElsewhere()
+{
+    // Off the message thread JUCE's VST3 client only queues the new values for its next
+    // process call, and JUCE's own VST3 hosting hands those to the edit controller but never
+    // to the host's parameter list. Set again on the message thread, a value reaches the edit
+    // controller and, through performEdit, the host. It is the value set elsewhere rather than
+    // the one the parameter holds now: a host that got an earlier announcement and has not
+    // processed since sends that older value back with its next block, which would otherwise
+    // undo the newer change. The processor usually holds this value already, so nothing moves.
+    // The first change made elsewhere was no undo step, and neither is this one.
+    const auto pending = parametersToAnnounce.exchange (0);
+    if (pending == 0)
+        return;
+
+    const auto wasApplying = paramUndo != nullptr && paramUndo->applying;
+    if (paramUndo != nullptr)
+        paramUndo->applying = true;
+
+    const auto& all = getParameters();
+    for (int i = 0; i < all.size() && i < (int) valuesToAnnounce.size(); ++i)
+    {
+        if (((pending >> i) & 1u) == 0)
+            continue;
+
+        auto* parameter = all[i];
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (valuesToAnnounce[(size_t) i].load());
+        parameter->endChangeGesture();
+    }
+
+    if (paramUndo != nullptr)
+        paramUndo->applying = wasApplying;
 }
