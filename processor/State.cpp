@@ -19,12 +19,12 @@ namespace
     // only let the XML parser recurse without bound.
     constexpr int maxElementDepth = 16;
 
-    // The processor writes under 900 bytes of text and 72 nodes. A megabyte and 4096 nodes leave room
-    // for states of later versions with unknown attributes while keeping what a load costs small:
-    // the library's trees spend a few hundred bytes per node, and some of their operations take
-    // time that grows with the square of the attributes or children of one element. Both bounds
-    // hold for the text read and for the text a save of the loaded state would write, the latter
-    // with room for parameter values whose texts grow later.
+    // The processor writes under 900 bytes of text and 72 nodes. A megabyte and 4096 nodes leave
+    // room for states of later versions with unknown attributes while keeping what a load costs
+    // small: the library's trees spend tens to hundreds of bytes per node, and some of their
+    // operations take time that grows with the square of the attributes or children of one
+    // element. Both bounds hold for the text read and for the text a save of the loaded state
+    // would write, the latter with room for parameter values whose texts grow later.
     constexpr size_t maxTextBytes = 1 << 20;
     constexpr int maxNodes = 4096;
     constexpr size_t savedTextReserve = 1024;
@@ -440,6 +440,7 @@ namespace
             removeTextElements (*child);
     }
 
+    // Elements and attributes, as the shape check counts them in the saved text.
     int countNodes (const juce::ValueTree& tree)
     {
         auto n = 1 + tree.getNumProperties();
