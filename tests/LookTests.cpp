@@ -318,6 +318,20 @@ TEST_P (LookTest, SliderLabelShowsATrueMinusAndNothingWhileEdited)
     EXPECT_FALSE (same (viaLook, withHyphen));
     EXPECT_EQ (knob.getTextFromValue (knob.getValue()), "-3.0 dB");   // the value's own text is untouched
 
+    // Lively while the mouse is over the knob.
+    {
+        Mouse mouse (host);
+        mouse.move ({ 45.0f, 30.0f });
+        const auto lively = light() ? ln27ui::skin.textBright : juce::Colour (0xffe6e9ee);
+        auto hovered = renderImage (w, h, juce::Colours::black, [&] (juce::Graphics& g) { look.drawLabel (g, *label); });
+        auto expected = renderImage (w, h, juce::Colours::black, [&] (juce::Graphics& g)
+        {
+            ln27ui::drawText (g, ln27ui::withTrueMinus ("-3.0 dB"), bounds, label->getFont(), lively, juce::Justification::centred);
+        });
+        EXPECT_TRUE (same (hovered, expected));
+        mouse.move ({ -8.0f, -8.0f });
+    }
+
     label->showEditor();
     ASSERT_TRUE (label->isBeingEdited());
     auto editing = renderImage (w, h, juce::Colours::black, [&] (juce::Graphics& g) { look.drawLabel (g, *label); });
@@ -476,6 +490,31 @@ TEST_P (LookTest, PopupMenuBackgroundAndRows)
 
     const auto plain = row (26, false, true, false, false);
     EXPECT_EQ (px (plain, 17, 14), ln27ui::screenBlack);
+
+    // Text from x 30 in Regular 14: dim and haloed when ticked but inactive, cream at 0xb8 when
+    // plain, full cream and haloed when highlighted.
+    auto sameTextAs = [&] (const juce::Image& image, bool halo, juce::Colour colour)
+    {
+        const auto expected = renderImage (200, 26, ln27ui::screenBlack, [&] (juce::Graphics& g)
+        {
+            const auto font = ln27ui::makeTypefaceFont (14.0f, false, 0.0f);
+            if (halo)
+                ln27ui::drawHaloText (g, "Drum Bus", { 30.0f, 0.0f, 170.0f, 26.0f }, font, colour, juce::Justification::centredLeft);
+            else
+                ln27ui::drawText (g, "Drum Bus", { 30.0f, 0.0f, 170.0f, 26.0f }, font, colour, juce::Justification::centredLeft);
+        });
+
+        for (int y = 0; y < 26; ++y)
+            for (int x = 30; x < 200; ++x)
+                if (image.getPixelAt (x, y) != expected.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+
+    const auto tickedOnly = row (26, false, false, false, true);
+    EXPECT_TRUE (sameTextAs (tickedOnly, true, ln27ui::skin.textDim));
+    EXPECT_TRUE (sameTextAs (plain, false, ln27ui::creamAccent.withAlpha ((juce::uint8) 0xb8)));
+    EXPECT_FALSE (sameTextAs (plain, false, ln27ui::creamAccent));
 
     // Degenerate rows draw nothing harmful.
     renderImage (10, 10, juce::Colours::black, [&] (juce::Graphics& g)
