@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Loads the built VST3 into Ardour (Debian's package, headless Lua session tool,
 # "None (Dummy)" backend): sine -> VORN Compressor -> master, parameters set,
-# takes exported, session saved, reloaded in a new process and checked.
+# takes exported, session saved, reloaded in a new process and checked; a VST3
+# program selected through the host and read back.
 #
 # usage: scripts/ardour-host-test.sh [BUILD_DIR] [--xfail CHECK]... [--keep]
 #   BUILD_DIR  CMake build folder holding LN27_artefacts (default: ./build)
@@ -18,7 +19,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --xfail) XFAIL+=("${2:?--xfail needs a check name}"); shift 2 ;;
     --keep) KEEP=1; shift ;;
-    -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,11p' "$0"; exit 0 ;;
     *) BUILD_DIR="$1"; shift ;;
   esac
 done
@@ -95,7 +96,7 @@ run_phase() {
 }
 
 phases_ok=1
-PHASES=(create reload bypassed compressor-off dry judge)
+PHASES=(create reload program bypassed compressor-off dry judge)
 if run_phase create; then
   for p in "${PHASES[@]:1}"; do run_phase "$p" || phases_ok=0; done
 else
@@ -114,8 +115,9 @@ while read -r _ name result _; do
   fi
 done < <(for p in "${PHASES[@]}"; do cat "$TMP/$p.log" 2>/dev/null; done | grep -E '^CHECK ')
 
-# scan, load, parameters, save, reload, state-roundtrip, export-audio, bypass-level, compression
-EXPECTED=9
+# scan, load, parameters, save, reload, state-roundtrip, program-change, export-audio,
+# bypass-level, compression
+EXPECTED=10
 total=$((passed + failed + xfailed))
 if [ $phases_ok -eq 1 ] && [ $total -ne $EXPECTED ]; then
   say "ran $total checks, expected $EXPECTED"; phases_ok=0

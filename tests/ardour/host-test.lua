@@ -7,6 +7,8 @@
 --                   every parameter, let it play a moment, save
 --   reload          open the saved session, check the parameters came back,
 --                   export the take "compressed"
+--   program         open the saved session, select the VST3 program "Snare",
+--                   check every parameter the host reads back; not saved
 --   bypassed, compressor-off, dry
 --                   open the session, change one thing, export that take,
 --                   close without saving
@@ -279,6 +281,37 @@ local function phase_reload ()
 	export_take ("compressed")
 end
 
+-- The host selects the VST3 program "Snare" the way Ardour's preset menu does and reads
+-- every parameter back: the program's nine values, and the saved settings everywhere else.
+-- Never saved.
+local PROGRAM_NAME = "Snare"
+local PROGRAM_VALUES = {
+	Attack = skewed (1.2, 0.5, 50, 0.35), Release = skewed (80, 40, 1200, 0.4), Ratio = choice (2, 5),
+	["SC HPF"] = skewed (60, 0, 300, 0.6), Mix = 1.0, Weight = skewed (60, 0, 100, 1),
+	Character = choice (2, 3), Compressor = 1.0, Threshold = skewed (-20, -30, 0, 1),
+}
+
+local function phase_program ()
+	local proc = open_session ()
+	local map = parameter_map (proc)
+	local plugin = proc:to_plugininsert ():plugin (0)
+	local preset = plugin:preset_by_label (PROGRAM_NAME)
+	if not preset then fatal ("no preset '" .. PROGRAM_NAME .. "'") end
+	if not plugin:load_preset (preset) then fatal ("cannot load preset '" .. PROGRAM_NAME .. "'") end
+	sleep (SETTLE_SECONDS)
+
+	local wrong = {}
+	for _, s in ipairs (SETTINGS) do
+		local expected = PROGRAM_VALUES[s[1]] or s[2]
+		local v = get_param (proc, map, s[1])
+		if math.abs (v - expected) > VALUE_TOLERANCE then
+			wrong[#wrong + 1] = string.format ("%s=%.5f (expected %.5f)", s[1], v, expected)
+		end
+	end
+	check ("program-change", #wrong == 0,
+		#wrong == 0 and string.format ("'%s' read back in all %d parameters", PROGRAM_NAME, #SETTINGS) or table.concat (wrong, "; "))
+end
+
 -- A reference take from the saved session with one change, never saved.
 local function phase_take (name)
 	local proc = open_session ()
@@ -336,6 +369,7 @@ end
 local PHASES = {
 	create = phase_create,
 	reload = phase_reload,
+	program = phase_program,
 	bypassed = function () phase_take ("bypassed") end,
 	["compressor-off"] = function () phase_take ("compressor-off") end,
 	dry = function () phase_take ("dry") end,
