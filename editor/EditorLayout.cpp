@@ -31,6 +31,8 @@ void LN27AudioProcessorEditor::layoutForMode()
     // One reading of the mode for the whole pass: the host may change it at any time.
     const bool bu = audioProcessor.modeValue != nullptr && audioProcessor.modeValue->load() > 0.5f;
     bottomUpLayout = bu;
+    ++layoutSerial;
+    meterRepaintForced = true;
 
     leftMeterArea = leftMeterRect (bu);
     ledStripArea = ledStripRect (bu);

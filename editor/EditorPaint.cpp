@@ -5,6 +5,8 @@
 #include "ui/MeterFaces.h"
 #include "ui/Skin.h"
 
+#include <cmath>
+
 using namespace ln27editor;
 
 namespace
@@ -25,11 +27,48 @@ void LN27AudioProcessorEditor::Content::paint (juce::Graphics& g)
 {
     const ln27ui::ScopedPaintTimer paintTimer (ln27ui::windowPaintMs);
 
+    // Each editor brings the shared skin to its own layout before drawing anything.
+    ln27ui::selectSkin (editor.bottomUpLayout);
+
+    // Everything but the meters changes only with the layout, the skin or the scale; it is drawn
+    // once into an image at the window's pixel scale and copied pixel for pixel after that.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const StaticLayerKey key { editor.bottomUpLayout, editor.meterShowsInput, editor.layoutSerial, scale };
+    if (scale > 0.0f && std::isfinite (scale) && (! staticLayer.isValid() || ! (key == staticLayerKey)))
+    {
+        const int w = juce::roundToInt (std::ceil ((float) designWidth * scale));
+        const int h = juce::roundToInt (std::ceil ((float) designHeight * scale));
+        if (w > 0 && h > 0 && w <= 16384 && h <= 16384)
+        {
+            staticLayer = juce::Image (juce::Image::ARGB, w, h, false, juce::SoftwareImageType());
+            juce::Graphics layer (staticLayer);
+            layer.addTransform (juce::AffineTransform::scale (scale));
+            paintStaticLayer (layer);
+            staticLayerKey = key;
+        }
+        else
+        {
+            staticLayer = {};
+        }
+    }
+
+    if (staticLayer.isValid() && key == staticLayerKey)
+    {
+        g.setOpacity (1.0f);
+        g.drawImageTransformed (staticLayer, juce::AffineTransform::scale (1.0f / scale));
+    }
+    else
+    {
+        paintStaticLayer (g);
+    }
+
+    paintMeters (g);
+}
+
+void LN27AudioProcessorEditor::Content::paintStaticLayer (juce::Graphics& g)
+{
     auto& e = editor;
     const bool bu = e.bottomUpLayout;
-
-    // Each editor brings the shared skin to its own layout before drawing anything.
-    ln27ui::selectSkin (bu);
     const auto& skin = ln27ui::skin;
 
     g.fillAll (contentBackground);
@@ -45,7 +84,7 @@ void LN27AudioProcessorEditor::Content::paint (juce::Graphics& g)
         return path.getBounds();
     };
 
-    auto drawKnobCaption = [&] (const ln27ui::Knob& knob, const char* text, bool highlighted)
+    auto drawKnobCaption = [&g, &skin] (const ln27ui::Knob& knob, const char* text, bool highlighted)
     {
         const auto& props = knob.getProperties();
         const int dia = props.contains ("dia") ? (int) props["dia"] : 50;
@@ -95,24 +134,12 @@ void LN27AudioProcessorEditor::Content::paint (juce::Graphics& g)
         }
     }
 
-    const bool on = e.compressToggle.getToggleState();
-    if (bu)
-        ln27ui::drawUpwardMeter (g, e.leftMeterArea, e.liftNeedleDb, on && e.liftLampTicks > 0, on ? 1.0f : 0.5f);
-    else
-        ln27ui::drawVuMeter (g, e.leftMeterArea, -e.grNeedleDb, on && e.grLampTicks > 0, {}, on ? 1.0f : 0.5f);
-
-    ln27ui::drawVuMeter (g, e.rightMeterArea, e.levelNeedleDb, e.levelLampTicks > 0, {}, 1.0f);
-
+    // The well behind the LED bar; the bar itself moves and is drawn over it.
     {
         const auto strip = e.ledStripArea;
         g.setColour (ledWell);
         g.fillRoundedRectangle ({ strip.getX() - 4.0f, strip.getY() - 4.0f,
                                   juce::jmax (0.0f, strip.getWidth() + 8.0f), juce::jmax (0.0f, strip.getHeight() + 8.0f) }, 3.0f);
-
-        const bool audio = e.display.hasAudio;
-        const float level = audio ? juce::jlimit (0.0f, 1.0f, (e.inputFallingPeakDb + 48.0f) / 51.0f) : 0.0f;
-        const float peak = audio ? juce::jlimit (0.0f, 1.0f, (e.inputHoldDb + 48.0f) / 51.0f) : 0.0f;
-        ln27ui::drawLedBar (g, strip, level, peak, ln27ui::creamAccent);
     }
 
     {
@@ -136,6 +163,42 @@ void LN27AudioProcessorEditor::Content::paint (juce::Graphics& g)
     else
         drawHeaders (topDownHeaders);
     drawHeaders (sharedHeaders);
+}
+
+void LN27AudioProcessorEditor::Content::paintMeters (juce::Graphics& g)
+{
+    auto& e = editor;
+    const auto m = e.meterPaintState();
+
+    if (g.clipRegionIntersects (e.leftMeterArea.getSmallestIntegerContainer()))
+    {
+        if (e.bottomUpLayout)
+            ln27ui::drawUpwardMeter (g, e.leftMeterArea, m.leftDb, m.leftLamp, m.leftOpacity);
+        else
+            ln27ui::drawVuMeter (g, e.leftMeterArea, m.leftDb, m.leftLamp, {}, m.leftOpacity);
+    }
+
+    if (g.clipRegionIntersects (e.rightMeterArea.getSmallestIntegerContainer()))
+        ln27ui::drawVuMeter (g, e.rightMeterArea, e.levelNeedleDb, m.rightLamp, {}, 1.0f);
+
+    if (g.clipRegionIntersects (e.ledStripArea.getSmallestIntegerContainer()))
+        ln27ui::drawLedBar (g, e.ledStripArea, m.ledLevel, m.ledPeak, ln27ui::creamAccent);
+}
+
+LN27AudioProcessorEditor::MeterPaintState LN27AudioProcessorEditor::meterPaintState() const
+{
+    MeterPaintState m;
+    const bool on = compressToggle.getToggleState();
+    m.leftDb = bottomUpLayout ? liftNeedleDb : -grNeedleDb;
+    m.leftLamp = on && (bottomUpLayout ? liftLampTicks : grLampTicks) > 0;
+    m.leftOpacity = on ? 1.0f : 0.5f;
+    m.rightDb = levelNeedleDb;
+    m.rightLamp = levelLampTicks > 0;
+
+    const bool audio = display.hasAudio;
+    m.ledLevel = audio ? juce::jlimit (0.0f, 1.0f, (inputFallingPeakDb + 48.0f) / 51.0f) : 0.0f;
+    m.ledPeak = audio ? juce::jlimit (0.0f, 1.0f, (inputHoldDb + 48.0f) / 51.0f) : 0.0f;
+    return m;
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 #include "editor/EditorBallistics.h"
 #include "editor/EditorGeometry.h"
+#include "ui/MeterFaces.h"
 #include "ui/Skin.h"
 
 #include <cmath>
@@ -196,7 +197,7 @@ void LN27AudioProcessorEditor::timerCallback()
 
     if (n % 2 == 1)
     {
-        content.repaint (meterRepaintRegion (leftMeterArea, rightMeterArea));
+        repaintChangedMeters();
 
         const int program = audioProcessor.getCurrentProgram();
         if (program != lastShownProgram)
@@ -205,4 +206,38 @@ void LN27AudioProcessorEditor::timerCallback()
             presetWindow.repaint();
         }
     }
+}
+
+juce::Rectangle<int> LN27AudioProcessorEditor::repaintChangedMeters()
+{
+    // A meter whose needle, lamp and fade look the same as at its last repaint is left alone:
+    // at rest (silence, or a steady level) the meters cost nothing.
+    const auto now = meterPaintState();
+    const auto& last = lastMeterRepaint;
+    constexpr float angleStep = 1.0e-4f; // well under a hundredth of a pixel at the needle's tip
+
+    auto moved = [angleStep] (float a, float b) { return ! (std::abs (a - b) <= angleStep); };
+    const auto leftAngle = [this] (float db) { return bottomUpLayout ? ln27ui::upwardAngleForDb (db) : ln27ui::vuAngleForDb (db); };
+
+    const bool left = meterRepaintForced || moved (leftAngle (now.leftDb), leftAngle (last.leftDb))
+                      || now.leftLamp != last.leftLamp || now.leftOpacity != last.leftOpacity;
+    const bool right = meterRepaintForced || moved (ln27ui::vuAngleForDb (now.rightDb), ln27ui::vuAngleForDb (last.rightDb))
+                       || now.rightLamp != last.rightLamp;
+    const bool led = meterRepaintForced || ln27ui::ledBarLitCount (now.ledLevel) != ln27ui::ledBarLitCount (last.ledLevel)
+                     || ln27ui::ledBarPeakIndex (now.ledPeak) != ln27ui::ledBarPeakIndex (last.ledPeak);
+
+    if (! (left || right || led))
+        return {};
+
+    juce::Rectangle<float> area;
+    auto add = [&area] (juce::Rectangle<float> r) { area = area.isEmpty() ? r : area.getUnion (r); };
+    if (left)  add (leftMeterArea);
+    if (led)   add (ledStripArea);
+    if (right) add (rightMeterArea);
+
+    const auto region = meterRepaintRegion (area, {});
+    content.repaint (region);
+    lastMeterRepaint = now;
+    meterRepaintForced = false;
+    return region;
 }

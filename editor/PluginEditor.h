@@ -45,7 +45,26 @@ public:
         void paint (juce::Graphics&) override;
         void paintOverChildren (juce::Graphics&) override {}
 
+        /** Panel, captions, title, footer, logo, LED well, meter captions and headers. */
+        void paintStaticLayer (juce::Graphics&);
+        /** The two needle meters and the LED bar, each only where the clip reaches it. */
+        void paintMeters (juce::Graphics&);
+
+        struct StaticLayerKey
+        {
+            bool bottomUp = false, meterShowsInput = false;
+            int layoutSerial = -1;
+            float scale = 0.0f;
+            bool operator== (const StaticLayerKey& o) const
+            {
+                return bottomUp == o.bottomUp && meterShowsInput == o.meterShowsInput
+                    && layoutSerial == o.layoutSerial && scale == o.scale;
+            }
+        };
+
         LN27AudioProcessorEditor& editor;
+        juce::Image staticLayer;
+        StaticLayerKey staticLayerKey;
     };
 
     struct PresetWindow : public juce::Component,
@@ -83,6 +102,9 @@ public:
     void showContentWhenReady();
     void setMeterSource (bool showInput);
     void layerSelectionChanged();
+    /** The timer's repaint of the meters: the union of those whose look changed, grown by 2;
+        returns the region it repainted (empty when nothing changed). */
+    juce::Rectangle<int> repaintChangedMeters();
 
     // Layout.
     void layoutForMode();
@@ -190,6 +212,20 @@ public:
 
     /** The last scale installed on the content; kept when a width gives none. */
     float contentScale = 1.0f;
+
+    /** Counts layout passes, so the content knows when its cached background is stale. */
+    int layoutSerial = 0;
+
+    /** What the meters show, as the content paints them; the timer repaints a meter only when
+        what it shows has changed since its last repaint. */
+    struct MeterPaintState
+    {
+        float leftDb = 0.0f, leftOpacity = 1.0f, rightDb = 0.0f, ledLevel = 0.0f, ledPeak = 0.0f;
+        bool leftLamp = false, rightLamp = false;
+    };
+    MeterPaintState meterPaintState() const;
+    MeterPaintState lastMeterRepaint;
+    bool meterRepaintForced = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LN27AudioProcessorEditor)
 };

@@ -155,3 +155,63 @@ TEST_F (EditorPaint, CompressorOutHalvesTheLeftMeterOnly)
     EXPECT_GT (leftChanged, 10);
     EXPECT_EQ (rightChanged, 0);
 }
+
+TEST_F (EditorPaint, CachedBackgroundMatchesADirectPaint)
+{
+    for (int width : { 760, 1140 })
+    {
+        SCOPED_TRACE (width);
+        processor->editorWidth.store (width);
+        auto& e = openShown();
+        ticks (10);
+
+        const auto cached = snapshot();
+        const auto again = snapshot(); // from the cache this time
+        juce::Image direct (juce::Image::ARGB, e.getWidth(), e.getHeight(), true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (direct);
+            g.addTransform (juce::AffineTransform::scale ((float) width / 760.0f));
+            e.content.paintStaticLayer (g);
+            e.content.paintMeters (g);
+        }
+
+        // Compare where no widget sits: the meters, the title and footer, the headers.
+        int worst = 0;
+        for (int y = 0; y < e.getHeight(); y += 2)
+            for (int x = 0; x < e.getWidth(); x += 2)
+            {
+                const auto design = juce::Point<float> ((float) x, (float) y) * (760.0f / (float) width);
+                bool onWidget = false;
+                for (auto* c : e.content.getChildren())
+                    onWidget = onWidget || (c->isVisible() && c->getBounds().expanded (2).toFloat().contains (design));
+                for (auto* c : e.getChildren()) // the corner resizer
+                    onWidget = onWidget || (c != &e.content && c->getBounds().expanded (2).contains (x, y));
+                if (onWidget)
+                    continue;
+                const int d = juce::jmax (colourDistance (cached.getPixelAt (x, y), direct.getPixelAt (x, y)),
+                                          colourDistance (cached.getPixelAt (x, y), again.getPixelAt (x, y)));
+                if (d > worst)
+                {
+                    worst = d;
+                    ADD_FAILURE() << "at " << x << ", " << y << ": " << d;
+                }
+            }
+        EXPECT_LE (worst, 2);
+        closeEditor();
+    }
+}
+
+TEST_F (EditorPaint, ModeSwitchRedrawsTheBackgroundInTheOtherSkin)
+{
+    auto& e = openShown();
+    const auto dark = snapshot();
+    EXPECT_LT (lightness (dark.getPixelAt (740, 250)), 60.0f);
+
+    e.selectMode (1);
+    const auto light = snapshot();
+    EXPECT_GT (lightness (light.getPixelAt (740, 150)), 150.0f);
+    EXPECT_TRUE (ln27ui::skinIsLight);
+
+    e.selectMode (0);
+    EXPECT_LT (lightness (snapshot().getPixelAt (740, 250)), 60.0f);
+}

@@ -241,3 +241,50 @@ TEST_F (EditorTimer, NonFiniteMetersDoNotPoisonTheNeedles)
     EXPECT_TRUE (std::isfinite (e.levelNeedleDb));
     EXPECT_TRUE (std::isfinite ((float) e.rmsSmoothed));
 }
+
+TEST_F (EditorTimer, OnlyMetersThatChangedAreRepainted)
+{
+    auto& e = openShown();
+
+    // Right after the first show everything is painted once.
+    EXPECT_EQ (e.repaintChangedMeters(), juce::Rectangle<int> (58, 24, 644, 192));
+
+    // Silence: the needles settle, and then a repaint would show nothing new.
+    ticks (400);
+    EXPECT_TRUE (e.repaintChangedMeters().isEmpty());
+
+    // Each change arrives on a tick that does not repaint by itself (an even one).
+    auto evenTick = [&]
+    {
+        if (e.tickCount % 2 == 1)
+            e.timerCallback();
+        e.repaintChangedMeters();
+    };
+
+    // Gain reduction alone moves the left meter only.
+    evenTick();
+    atomicMaxFloat (processor->meterMaxReductionDb, 6.0f);
+    e.timerCallback();
+    EXPECT_EQ (e.repaintChangedMeters(), juce::Rectangle<int> (58, 24, 304, 192));
+
+    // An output level moves the right meter; the input reaches the LED bar between them.
+    ticks (600);
+    evenTick();
+    processor->meterOutputPeakDb.store (-0.5f); // lights the right meter's lamp
+    e.timerCallback();
+    EXPECT_EQ (e.repaintChangedMeters(), juce::Rectangle<int> (398, 24, 304, 192));
+
+    for (int i = 0; i < 600; ++i)
+    {
+        processor->meterInputPeakDb.store (-60.0f); // audio, but below the bar's range
+        e.timerCallback();
+    }
+    evenTick();
+    processor->meterInputPeakDb.store (-6.0f);
+    e.timerCallback();
+    EXPECT_EQ (e.repaintChangedMeters(), juce::Rectangle<int> (369, 34, 22, 172));
+
+    // A layout pass repaints everything at the next chance.
+    e.layoutForMode();
+    EXPECT_EQ (e.repaintChangedMeters(), juce::Rectangle<int> (58, 24, 644, 192));
+}
