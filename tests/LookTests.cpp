@@ -375,6 +375,44 @@ TEST_P (LookTest, KnobFinLightensWhileTheMouseIsOverIt)
     EXPECT_EQ (px (hot, 44, 5), px (cold, 44, 5));
 }
 
+TEST (Knob, RepaintsWhenTheMouseEntersAndLeaves)
+{
+    struct CountingKnob : ln27ui::Knob
+    {
+        using Knob::Knob;
+        void paint (juce::Graphics& g) override { ++paints; Knob::paint (g); }
+        int paints = 0;
+    };
+
+    ln27ui::Look look;
+    CountingKnob knob ("tip");
+    knob.setLookAndFeel (&look);
+    DesktopHost host (knob, 90, 100);
+    Mouse mouse (host);
+    auto pump = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (120); };
+
+    mouse.move ({ -8.0f, -8.0f });
+    pump();
+    knob.paints = 0;
+    pump();
+    ASSERT_EQ (knob.paints, 0);   // nothing else repaints it
+
+    mouse.move ({ 45.0f, 30.0f });
+    pump();
+    EXPECT_GE (knob.paints, 1);
+
+    knob.paints = 0;
+    mouse.move ({ 46.0f, 31.0f });   // moving inside changes nothing the look draws
+    pump();
+    EXPECT_EQ (knob.paints, 0);
+
+    mouse.move ({ -8.0f, -8.0f });
+    pump();
+    EXPECT_GE (knob.paints, 1);
+
+    knob.setLookAndFeel (nullptr);
+}
+
 //==============================================================================
 TEST (Look, TooltipPlacementNearEachEdgeOfTheParent)
 {
