@@ -14,7 +14,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <dlfcn.h>
+#if JUCE_LINUX
+ #include <dlfcn.h>
+ #include <unistd.h>
+#endif
 
 #include <map>
 
@@ -97,6 +100,7 @@ struct GestureCounter : juce::AudioProcessorParameter::Listener
 /** JUCE looks the window-manager atoms up only if they exist, and a bare X server has never
     made them: its first window then dies with BadAtom. One connection that stays open makes
     them (the server forgets atoms when its last client goes). */
+#if JUCE_LINUX
 struct WindowManagerAtoms
 {
     WindowManagerAtoms()
@@ -139,6 +143,7 @@ struct WindowManagerAtoms
 
 // JUCE reads the atoms once, when it first opens the display: make them before anything can.
 inline WindowManagerAtoms windowManagerAtoms;
+#endif
 
 //==============================================================================
 /** A top-level window holding one widget at (10, 10), so that mouse events go through JUCE's
@@ -147,7 +152,9 @@ struct DesktopHost
 {
     DesktopHost (juce::Component& widget, int width, int height)
     {
-        holder.setBounds (100, 100, width + 20, height + 20);
+        // Test programs run side by side on one X server: each process puts its windows in a
+        // place of its own, so a pointer warped by one never lands in another's window.
+        holder.setBounds (origin().x, origin().y, width + 20, height + 20);
         holder.addAndMakeVisible (widget);
         widget.setBounds (10, 10, width, height);
         holder.addToDesktop (juce::ComponentPeer::windowIsTemporary);
@@ -157,6 +164,16 @@ struct DesktopHost
     ~DesktopHost()
     {
         holder.removeFromDesktop();
+    }
+
+    static juce::Point<int> origin()
+    {
+       #if JUCE_LINUX
+        const auto slot = (int) (getpid() % 40);
+       #else
+        const auto slot = 0;
+       #endif
+        return { 20 + (slot % 5) * 250, 20 + (slot / 5) * 120 };
     }
 
     juce::Component holder;
