@@ -84,7 +84,7 @@ void LN27AudioProcessorEditor::Content::paintStaticLayer (juce::Graphics& g)
         return path.getBounds();
     };
 
-    auto drawKnobCaption = [&g, &skin] (const ln27ui::Knob& knob, const char* text, bool highlighted)
+    auto drawKnobCaption = [&g] (const ln27ui::Knob& knob, const char* text, bool highlighted)
     {
         const auto& props = knob.getProperties();
         const int dia = props.contains ("dia") ? (int) props["dia"] : 50;

@@ -216,7 +216,7 @@ juce::Rectangle<int> LN27AudioProcessorEditor::repaintChangedMeters()
     const auto& last = lastMeterRepaint;
     constexpr float angleStep = 1.0e-4f; // well under a hundredth of a pixel at the needle's tip
 
-    auto moved = [angleStep] (float a, float b) { return ! (std::abs (a - b) <= angleStep); };
+    auto moved = [] (float a, float b) { return ! (std::abs (a - b) <= angleStep); };
     const auto leftAngle = [this] (float db) { return bottomUpLayout ? ln27ui::upwardAngleForDb (db) : ln27ui::vuAngleForDb (db); };
 
     const bool left = meterRepaintForced || moved (leftAngle (now.leftDb), leftAngle (last.leftDb))
