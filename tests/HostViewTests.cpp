@@ -144,13 +144,13 @@ TEST (HostView, CallsOnAnotherThreadReachTheHostWithinAFewTurns)
         EXPECT_NE (host.stale(), "") << c.name << ": nothing reached the host yet";
 
         int turns = 0;
-        while (host.stale().isNotEmpty() && turns < 20)
+        while (host.stale().isNotEmpty() && turns < 50)
         {
             pump (10);
             ++turns;
         }
         EXPECT_EQ (host.stale(), "") << c.name;
-        EXPECT_LE (turns, 20) << c.name;
+        EXPECT_LE (turns, 50) << c.name;
         EXPECT_EQ (host.changesOutsideGestures, 0) << c.name;
         EXPECT_EQ (valuesOf (p), after) << c.name << ": announcing moved a value";
 

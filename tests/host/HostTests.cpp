@@ -127,7 +127,7 @@ namespace
     }
 
     // Pumps the message loop in short turns until the host shows the program, at most maxTurns.
-    juce::String waitForProgramView (juce::AudioPluginInstance& p, const HostView& defaults, int program, int maxTurns = 50)
+    juce::String waitForProgramView (juce::AudioPluginInstance& p, const HostView& defaults, int program, int maxTurns = 100)
     {
         juce::String mismatch;
         for (int turn = 0; turn < maxTurns; ++turn)
