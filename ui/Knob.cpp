@@ -34,6 +34,18 @@ void Knob::mouseExit (const juce::MouseEvent& e)
     repaint();
 }
 
+void Knob::mouseDown (const juce::MouseEvent& e)
+{
+    buttonDown = true;
+    Slider::mouseDown (e);
+}
+
+void Knob::mouseUp (const juce::MouseEvent& e)
+{
+    buttonDown = false;
+    Slider::mouseUp (e);
+}
+
 double Knob::getValueFromText (const juce::String& text)
 {
     const auto v = Slider::getValueFromText (text);
@@ -42,6 +54,10 @@ double Knob::getValueFromText (const juce::String& text)
 
 void Knob::endDrag()
 {
+    if (! buttonDown)
+        return;
+
+    buttonDown = false;
     const auto now = juce::Time::getCurrentTime();
     const juce::MouseEvent release (juce::Desktop::getInstance().getMainMouseSource(), {}, {},
                                     juce::MouseInputSource::defaultPressure,

@@ -17,15 +17,20 @@ public:
 
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
 
     /** Typed text the parser turns into a non-finite number keeps the current value
         (so no gesture starts for it). */
     double getValueFromText (const juce::String& text) override;
 
-    /** Ends a drag in progress as a mouse release would, so its gesture is closed. Harmless
-        when no drag runs. The destructor calls it; an owner whose attachments go before
-        its knobs calls it first. */
+    /** Ends a drag in progress as a mouse release would, so its gesture is closed; does
+        nothing when no button is down. The destructor calls it; an owner whose attachments
+        go before its knobs calls it first. */
     void endDrag();
+
+private:
+    bool buttonDown = false;   // between a press and its release
 };
 
 } // namespace ln27ui
