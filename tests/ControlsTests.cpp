@@ -635,6 +635,39 @@ TEST (HarmonicPrint, LitCountTable)
         EXPECT_EQ (ln27ui::harmonicLitCount (row.level), row.lit) << row.level;
 }
 
+TEST (HarmonicPrint, RepaintsOnlyWhenTheShownLevelMovesMoreThanTheStep)
+{
+    struct CountingPrint : ln27ui::HarmonicPrint
+    {
+        void paint (juce::Graphics& g) override { ++paints; HarmonicPrint::paint (g); }
+        int paints = 0;
+    };
+
+    CountingPrint print;
+    DesktopHost host (print, 166, 20);
+    auto pump = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (120); };
+    pump();
+
+    const struct { float start, level; bool active; bool repaints; } table[] =
+    {
+        { -120.0f, -120.0f, false, false },   // already there
+        { -120.0f, -20.0f,  true,  true },
+        { -60.0f,  -59.9f,  true,  false },   // moves 0.04
+        { -60.0f,  -59.8f,  true,  true },    // moves 0.08
+        { -60.0f,  -60.5f,  true,  false },   // down 0.04
+        { -60.0f,  -61.0f,  true,  true },    // down 0.08
+    };
+
+    for (auto& row : table)
+    {
+        print.levelDb = row.start;
+        print.paints = 0;
+        print.setLevel (row.level, row.active);
+        pump();
+        EXPECT_EQ (print.paints > 0, row.repaints) << row.start << " -> " << row.level;
+    }
+}
+
 TEST_P (SkinTest, HarmonicPrintLightsItsSegments)
 {
     ln27ui::HarmonicPrint print;
