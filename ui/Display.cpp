@@ -49,7 +49,7 @@ namespace
         return { thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
     }
 
-    const juce::String minusSign = juce::String::charToString ((juce::juce_wchar) 0x2212);
+    juce::String minusSign() { return juce::String::charToString ((juce::juce_wchar) 0x2212); }
 }
 
 //==============================================================================
@@ -209,7 +209,7 @@ void Display::paint (juce::Graphics& g)
     // 3. Time marks.
     const auto timeFont = makeTypefaceFont (10.0f, false, 0.0f);
     for (int i = 1; i <= 5; ++i)
-        drawText (g, minusSign + juce::String (i) + "s",
+        drawText (g, minusSign() + juce::String (i) + "s",
                   { ga.getRight() - (float) i * ga.getWidth() / 6.0f - 20.0f, ga.getBottom() + 4.0f, 40.0f, 14.0f },
                   timeFont, skin.textDim, juce::Justification::centred);
 
