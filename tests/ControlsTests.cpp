@@ -149,6 +149,9 @@ TEST (Knob, ShiftDragUsesTheVelocityMode)
     mouse.up ({ 45.0f, -80.0f });
     mouse.setShift (false);
 
+    // The velocity mode warps the real pointer; park it where no test window lies.
+    juce::Desktop::setMousePosition ({ 1, 1 });
+
     // One 110-pixel step at sensitivity 0.6, threshold 1, offset 0.08 moves 0.12 of the range,
     // not the half an absolute drag gives.
     EXPECT_NEAR (plainValue (rig.parameter), -24.0f + 0.12f * 48.0f, 0.2f);
