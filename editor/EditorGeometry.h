@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cmath>
+
 // The editor's face is authored once in a 760 x 540 design space and scaled to the window.
 // Everything here is plain data and arithmetic, so it can be checked without a window.
 namespace ln27editor
@@ -114,6 +116,118 @@ inline juce::Rectangle<int> meterRepaintRegion (juce::Rectangle<float> left, juc
                                          juce::jmax (0.0f, u.getWidth() + 4.0f),
                                          juce::jmax (0.0f, u.getHeight() + 4.0f) };
     return grown.toNearestInt();
+}
+
+/** The face of a needle meter drawn in `bounds`: the case less its 6-unit rim. */
+inline juce::Rectangle<float> meterFaceRect (juce::Rectangle<float> bounds) noexcept
+{
+    return { bounds.getX() + 6.0f, bounds.getY() + 6.0f,
+             juce::jmax (0.0f, bounds.getWidth() - 12.0f), juce::jmax (0.0f, bounds.getHeight() - 12.0f) };
+}
+
+/** The part of a convex polygon between two heights, as the x range it covers there; false when
+    it does not reach that band. */
+inline bool polygonSpanInBand (const juce::Point<float>* pts, int n, float y0, float y1, float& xMin, float& xMax) noexcept
+{
+    bool any = false;
+    auto take = [&] (float x)
+    {
+        xMin = any ? juce::jmin (xMin, x) : x;
+        xMax = any ? juce::jmax (xMax, x) : x;
+        any = true;
+    };
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto a = pts[i], b = pts[(i + 1) % n];
+        if (a.y >= y0 && a.y <= y1)
+            take (a.x);
+        for (float y : { y0, y1 })
+            if ((a.y - y) * (b.y - y) < 0.0f)
+                take (a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y));
+    }
+    return any;
+}
+
+/** Where a needle meter's look depends on its value: a strip around the needle, one around its
+    shadow, and the PEAK lamp, within the face. The rest of the face is the same at every value,
+    so the editor keeps it in its cached background and redraws only this. The needle geometry is
+    the meter face's own (pivot below the face, needle from 0.45 to 1 radius + 12, shadow 3 units
+    down and right).
+
+    The area is made of rectangles on whole pixels at `pixelScale` (so that a clip to it has no
+    partly covered pixels, through which each layer of the face would blend again). */
+inline juce::Path meterLiveArea (juce::Rectangle<float> bounds, float needleAngle, float pixelScale)
+{
+    juce::Path area;
+    const auto f = meterFaceRect (bounds);
+    if (f.isEmpty() || ! std::isfinite (needleAngle) || ! (pixelScale > 0.0f) || ! std::isfinite (pixelScale))
+        return area;
+
+    const float s = pixelScale;
+    const float cx = f.getCentreX();
+    const float radius = juce::jmax (0.0f, juce::jmin ((f.getWidth() * 0.5f - 24.0f) / std::sin (0.8f), 1.1f * f.getHeight()));
+    const float pivotY = f.getY() + 0.3f * f.getHeight() + radius;
+    const auto at = [&] (float rho) { return juce::Point<float> (cx + rho * std::sin (needleAngle), pivotY - rho * std::cos (needleAngle)); };
+
+    // A rectangle in pixels, given in design units; grown to whole pixels.
+    auto addPixelRect = [&area, s] (float x0, float y0, float x1, float y1)
+    {
+        const float px0 = std::floor (x0 * s), py0 = std::floor (y0 * s);
+        const float px1 = std::ceil (x1 * s), py1 = std::ceil (y1 * s);
+        if (px1 > px0 && py1 > py0)
+            area.addRectangle (px0 / s, py0 / s, (px1 - px0) / s, (py1 - py0) / s);
+    };
+
+    auto addStrip = [&] (juce::Point<float> a, juce::Point<float> b, float halfWidth)
+    {
+        const auto d = b - a;
+        const float length = d.getDistanceFromOrigin();
+        if (! (length > 0.0f))
+            return;
+        const juce::Point<float> along (d.x / length * halfWidth, d.y / length * halfWidth);
+        const juce::Point<float> across (-along.y, along.x);
+        const juce::Point<float> quad[4] = { a - along + across, b + along + across, b + along - across, a - along - across };
+
+        float top = quad[0].y, bottom = quad[0].y;
+        for (const auto& q : quad)
+        {
+            top = juce::jmin (top, q.y);
+            bottom = juce::jmax (bottom, q.y);
+        }
+
+        // Bands two pixels high, each as wide as the strip is within it.
+        const float band = 2.0f / s;
+        for (float y0 = std::floor (top * s) / s; y0 < bottom; y0 += band)
+        {
+            float x0 = 0.0f, x1 = 0.0f;
+            if (polygonSpanInBand (quad, 4, y0, y0 + band, x0, x1))
+                addPixelRect (x0, y0, x1, y0 + band);
+        }
+    };
+
+    const auto tail = at (0.45f * radius);
+    const auto tip = at (radius + 12.0f);
+    const juce::Point<float> shadow (3.0f, 3.0f);
+    addStrip (tail, tip, 2.5f);
+    addStrip (tail + shadow, tip + shadow, 2.5f);
+    addPixelRect (f.getRight() - 26.0f, f.getY() + 4.0f, f.getRight() - 6.0f, f.getY() + 24.0f); // the lamp and its glow
+    return area;
+}
+
+/** The face as whole pixels at a scale: the live area's outer limit. */
+inline juce::Path meterFacePixels (juce::Rectangle<float> bounds, float pixelScale)
+{
+    juce::Path p;
+    const auto f = meterFaceRect (bounds);
+    if (f.isEmpty() || ! (pixelScale > 0.0f) || ! std::isfinite (pixelScale))
+        return p;
+    const float s = pixelScale;
+    const float x0 = std::ceil (f.getX() * s), y0 = std::ceil (f.getY() * s);
+    const float x1 = std::floor (f.getRight() * s), y1 = std::floor (f.getBottom() * s);
+    if (x1 > x0 && y1 > y0)
+        p.addRectangle (x0 / s, y0 / s, (x1 - x0) / s, (y1 - y0) / s);
+    return p;
 }
 
 } // namespace ln27editor

@@ -134,6 +134,14 @@ void LN27AudioProcessorEditor::Content::paintStaticLayer (juce::Graphics& g)
         }
     }
 
+    // The meters' faces without their needles (which follow the opacity) and with dark lamps:
+    // what every value draws outside the meters' live areas.
+    if (bu)
+        ln27ui::drawUpwardMeter (g, e.leftMeterArea, 0.0f, false, 0.0f);
+    else
+        ln27ui::drawVuMeter (g, e.leftMeterArea, 0.0f, false, {}, 0.0f);
+    ln27ui::drawVuMeter (g, e.rightMeterArea, 0.0f, false, {}, 0.0f);
+
     // The well behind the LED bar; the bar itself moves and is drawn over it.
     {
         const auto strip = e.ledStripArea;
@@ -170,19 +178,34 @@ void LN27AudioProcessorEditor::Content::paintMeters (juce::Graphics& g)
     auto& e = editor;
     const auto m = e.meterPaintState();
 
-    if (g.clipRegionIntersects (e.leftMeterArea.getSmallestIntegerContainer()))
-    {
-        if (e.bottomUpLayout)
-            ln27ui::drawUpwardMeter (g, e.leftMeterArea, m.leftDb, m.leftLamp, m.leftOpacity);
-        else
-            ln27ui::drawVuMeter (g, e.leftMeterArea, m.leftDb, m.leftLamp, {}, m.leftOpacity);
-    }
+    if (e.bottomUpLayout)
+        drawMeterLive (g, e.leftMeterArea, ln27ui::upwardAngleForDb (m.leftDb),
+                       [&] { ln27ui::drawUpwardMeter (g, e.leftMeterArea, m.leftDb, m.leftLamp, m.leftOpacity); });
+    else
+        drawMeterLive (g, e.leftMeterArea, ln27ui::vuAngleForDb (m.leftDb),
+                       [&] { ln27ui::drawVuMeter (g, e.leftMeterArea, m.leftDb, m.leftLamp, {}, m.leftOpacity); });
 
-    if (g.clipRegionIntersects (e.rightMeterArea.getSmallestIntegerContainer()))
-        ln27ui::drawVuMeter (g, e.rightMeterArea, e.levelNeedleDb, m.rightLamp, {}, 1.0f);
+    drawMeterLive (g, e.rightMeterArea, ln27ui::vuAngleForDb (m.rightDb),
+                   [&] { ln27ui::drawVuMeter (g, e.rightMeterArea, m.rightDb, m.rightLamp, {}, 1.0f); });
 
     if (g.clipRegionIntersects (e.ledStripArea.getSmallestIntegerContainer()))
         ln27ui::drawLedBar (g, e.ledStripArea, m.ledLevel, m.ledPeak, ln27ui::creamAccent);
+}
+
+void LN27AudioProcessorEditor::Content::drawMeterLive (juce::Graphics& g, juce::Rectangle<float> bounds, float needleAngle,
+                                                       const std::function<void()>& drawMeter)
+{
+    // Over the needle-less face of the background, the meter drawn again only where its value
+    // shows: the same pixels as a whole meter, for a sliver of the fill work.
+    if (! g.clipRegionIntersects (ln27editor::meterFaceRect (bounds).getSmallestIntegerContainer()))
+        return;
+
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (ln27editor::meterFacePixels (bounds, scale));
+    g.reduceClipRegion (ln27editor::meterLiveArea (bounds, needleAngle, scale));
+    if (! g.isClipEmpty())
+        drawMeter();
 }
 
 LN27AudioProcessorEditor::MeterPaintState LN27AudioProcessorEditor::meterPaintState() const

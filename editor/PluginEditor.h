@@ -49,6 +49,8 @@ public:
         void paintStaticLayer (juce::Graphics&);
         /** The two needle meters and the LED bar, each only where the clip reaches it. */
         void paintMeters (juce::Graphics&);
+        static void drawMeterLive (juce::Graphics&, juce::Rectangle<float> bounds, float needleAngle,
+                                   const std::function<void()>& drawMeter);
 
         struct StaticLayerKey
         {

@@ -2,6 +2,7 @@
 // at the places the layout fixes, and two editors in different modes painting in turn.
 
 #include "EditorFixture.h"
+#include "ui/MeterFaces.h"
 #include "ui/Skin.h"
 
 using namespace ln27test;
@@ -214,4 +215,54 @@ TEST_F (EditorPaint, ModeSwitchRedrawsTheBackgroundInTheOtherSkin)
 
     e.selectMode (0);
     EXPECT_LT (lightness (snapshot().getPixelAt (740, 250)), 60.0f);
+}
+
+TEST (EditorMeterLive, FaceAndLiveAreaMakeTheWholeMeter)
+{
+    const juce::SharedResourcePointer<ln27ui::Fonts> fonts;
+    const juce::Rectangle<float> bounds { 20.0f, 16.0f, 300.0f, 188.0f };
+    const juce::Colour ground (0xff1b1b1c);
+
+    struct Row { bool upward; float value; bool lamp; float opacity; };
+    const Row rows[] = {
+        { false, -20.0f, false, 1.0f }, { false, -7.3f, true, 1.0f }, { false, 0.0f, false, 0.5f },
+        { false, 3.0f, true, 1.0f }, { false, 9.0f, false, 1.0f }, { false, -40.0f, true, 0.5f },
+        { true, 0.0f, false, 1.0f }, { true, 5.0f, true, 0.5f }, { true, 13.7f, false, 1.0f }, { true, 25.0f, true, 1.0f },
+    };
+
+    for (float scale : { 1.0f, 1.5f, 2.0f })
+        for (const auto& row : rows)
+        {
+            SCOPED_TRACE (juce::String (scale) + (row.upward ? " upward " : " level ") + juce::String (row.value));
+            auto meter = [&] (juce::Graphics& g, float value, bool lamp, float opacity)
+            {
+                if (row.upward)
+                    ln27ui::drawUpwardMeter (g, bounds, value, lamp, opacity);
+                else
+                    ln27ui::drawVuMeter (g, bounds, value, lamp, {}, opacity);
+            };
+
+            const int w = juce::roundToInt (340 * scale), h = juce::roundToInt (220 * scale);
+            const auto whole = renderImage (w, h, ground, [&] (juce::Graphics& g) { meter (g, row.value, row.lamp, row.opacity); }, scale);
+            const auto pieced = renderImage (w, h, ground, [&] (juce::Graphics& g)
+            {
+                meter (g, 0.0f, false, 0.0f);
+                const float angle = row.upward ? ln27ui::upwardAngleForDb (row.value) : ln27ui::vuAngleForDb (row.value);
+                LN27AudioProcessorEditor::Content::drawMeterLive (g, bounds, angle, [&] { meter (g, row.value, row.lamp, row.opacity); });
+            }, scale);
+
+            int worst = 0, wx = 0, wy = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                {
+                    const int d = colourDistance (whole.getPixelAt (x, y), pieced.getPixelAt (x, y));
+                    if (d > worst) { worst = d; wx = x; wy = y; }
+                }
+            EXPECT_LE (worst, 2) << "at " << wx << ", " << wy;
+            if (worst > 2)
+            {
+                writeReviewPng (whole, "meterlive-whole");
+                writeReviewPng (pieced, "meterlive-pieced");
+            }
+        }
 }
