@@ -572,7 +572,13 @@ namespace
                     if (std::isfinite (read))
                         plain = juce::jlimit ((double) range.start, (double) range.end, read);
                 }
-                child.setProperty (valueProperty, plain, nullptr);
+
+                // Kept as the parameter will hold it, snapped and in float precision: the tree
+                // is saved as it stands while the parameter keeps its value, and a text such as
+                // "0.00007" for a parameter in steps of 0.1 would otherwise be saved as it came
+                // in, not as the 0.0 in use, and come back from the next load a little different.
+                const auto held = ranged->convertFrom0to1 (ranged->convertTo0to1 ((float) plain));
+                child.setProperty (valueProperty, (double) held, nullptr);
             }
 
             if (! found)

@@ -30,6 +30,12 @@ namespace
         return block;
     }
 
+    juce::String textOf (const juce::MemoryBlock& blob)
+    {
+        return blob.getSize() > 9 ? juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 9)
+                                  : juce::String();
+    }
+
     void loadAndCheck (const std::uint8_t* data, std::size_t size)
     {
         processor->setStateInformation (data, (int) size);
@@ -57,7 +63,11 @@ namespace
             __builtin_trap();
         const auto second = save();
         if (first != second)
+        {
+            std::fprintf (stderr, "StateFuzz: saved states differ:\n%s\n%s\n", textOf (first).toRawUTF8(),
+                          textOf (second).toRawUTF8());
             __builtin_trap();
+        }
     }
 }
 
