@@ -99,7 +99,12 @@ struct GestureCounter : juce::AudioProcessorParameter::Listener
 //==============================================================================
 /** JUCE looks the window-manager atoms up only if they exist, and a bare X server has never
     made them: its first window then dies with BadAtom. One connection that stays open makes
-    them (the server forgets atoms when its last client goes). */
+    them (the server forgets atoms when its last client goes).
+
+    JUCE installs its forgiving X error handler only in a standalone application, so in a test
+    program Xlib's default one ends the process at the first error, for instance when JUCE asks
+    about a window that another test program has just closed. The same forgiving handler goes
+    in here. */
 #if JUCE_LINUX
 struct WindowManagerAtoms
 {
@@ -117,6 +122,11 @@ struct WindowManagerAtoms
         auto sync = reinterpret_cast<Sync> (dlsym (library, "XSync"));
         if (openDisplay == nullptr || internAtom == nullptr || sync == nullptr)
             return;
+
+        using ErrorHandler = int (*) (void*, void*);
+        using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
+        if (auto setErrorHandler = reinterpret_cast<SetErrorHandler> (dlsym (library, "XSetErrorHandler")))
+            setErrorHandler ([] (void*, void*) { return 0; });
 
         display = openDisplay (nullptr);
         if (display == nullptr)
@@ -240,6 +250,27 @@ struct Mouse
     DesktopHost& host;
     juce::int64 time = juce::Time::currentTimeMillis();
     bool shift = false;
+};
+
+//==============================================================================
+/** Counts a component's repaint requests as they are made, through the cached-image hook that
+    Component::repaint calls first; no paint has to happen. The component owns the spy, and
+    while it is installed it paints nothing itself. */
+struct RepaintSpy : juce::CachedComponentImage
+{
+    static RepaintSpy& installOn (juce::Component& c)
+    {
+        auto* spy = new RepaintSpy();
+        c.setCachedComponentImage (spy);
+        return *spy;
+    }
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override                          { ++requests; return true; }
+    bool invalidate (const juce::Rectangle<int>&) override { ++requests; return true; }
+    void releaseResources() override {}
+
+    int requests = 0;
 };
 
 //==============================================================================

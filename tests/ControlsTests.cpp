@@ -73,7 +73,8 @@ namespace
             type (*editor, text);
             editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
             // The field hands its return key on through a posted message.
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+            for (int i = 0; i < 100 && box->isBeingEdited(); ++i)
+                juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
             EXPECT_FALSE (box->isBeingEdited());
         }
 
@@ -640,16 +641,10 @@ TEST (HarmonicPrint, LitCountTable)
 
 TEST (HarmonicPrint, RepaintsOnlyWhenTheShownLevelMovesMoreThanTheStep)
 {
-    struct CountingPrint : ln27ui::HarmonicPrint
-    {
-        void paint (juce::Graphics& g) override { ++paints; HarmonicPrint::paint (g); }
-        int paints = 0;
-    };
-
-    CountingPrint print;
-    DesktopHost host (print, 166, 20);
-    auto pump = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (120); };
-    pump();
+    ln27ui::HarmonicPrint print;
+    print.setBounds (0, 0, 166, 20);
+    print.setVisible (true);
+    auto& spy = RepaintSpy::installOn (print);
 
     const struct { float start, level; bool active; bool repaints; } table[] =
     {
@@ -659,15 +654,15 @@ TEST (HarmonicPrint, RepaintsOnlyWhenTheShownLevelMovesMoreThanTheStep)
         { -60.0f,  -59.8f,  true,  true },    // moves 0.08
         { -60.0f,  -60.5f,  true,  false },   // down 0.04
         { -60.0f,  -61.0f,  true,  true },    // down 0.08
+        { -60.0f,  -61.0f,  false, true },    // inactive: 0.08 of 60
     };
 
     for (auto& row : table)
     {
         print.levelDb = row.start;
-        print.paints = 0;
+        spy.requests = 0;
         print.setLevel (row.level, row.active);
-        pump();
-        EXPECT_EQ (print.paints > 0, row.repaints) << row.start << " -> " << row.level;
+        EXPECT_EQ (spy.requests > 0, row.repaints) << row.start << " -> " << row.level;
     }
 }
 

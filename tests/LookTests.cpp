@@ -377,32 +377,24 @@ TEST_P (LookTest, KnobFinLightensWhileTheMouseIsOverIt)
 
 TEST (Knob, RepaintsWhenTheMouseEntersAndLeaves)
 {
-    struct CountingKnob : ln27ui::Knob
-    {
-        using Knob::Knob;
-        void paint (juce::Graphics& g) override { ++paints; Knob::paint (g); }
-        int paints = 0;
-    };
-
     ln27ui::Look look;
-    CountingKnob knob ("tip");
+    ln27ui::Knob knob ("tip");
     knob.setLookAndFeel (&look);
     DesktopHost host (knob, 90, 100);
     Mouse mouse (host);
-    auto pump = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil (120); };
+    auto& spy = RepaintSpy::installOn (knob);
 
     mouse.move ({ -8.0f, -8.0f });
-    pump();
-    knob.paints = 0;
-
+    spy.requests = 0;
     mouse.move ({ 45.0f, 30.0f });
-    pump();
-    EXPECT_GE (knob.paints, 1);
+    EXPECT_GE (spy.requests, 1);
 
-    knob.paints = 0;
+    spy.requests = 0;
+    mouse.move ({ 46.0f, 31.0f });   // moving inside changes nothing the look draws
+    EXPECT_EQ (spy.requests, 0);
+
     mouse.move ({ -8.0f, -8.0f });
-    pump();
-    EXPECT_GE (knob.paints, 1);
+    EXPECT_GE (spy.requests, 1);
 
     knob.setLookAndFeel (nullptr);
 }
