@@ -70,6 +70,13 @@ namespace
             editor.reset();
         }
 
+        /** The first paint also draws the background the later ones copy: keep it out of the figures. */
+        void paintOnce()
+        {
+            juce::Graphics g (image);
+            editor->paintEntireComponent (g, true);
+        }
+
         /** The region of the window the timer's meter repaint covers. */
         juce::Rectangle<int> meterRegionInWindow() const
         {
@@ -85,6 +92,7 @@ namespace
     void BM_EditorFullPaint (benchmark::State& state)
     {
         OpenEditor open ((int) state.range (0), state.range (1) != 0);
+        open.paintOnce();
         for (auto _ : state)
         {
             juce::Graphics g (open.image);
@@ -97,6 +105,7 @@ namespace
     {
         OpenEditor open ((int) state.range (0), state.range (1) != 0);
         const auto region = open.meterRegionInWindow();
+        open.paintOnce();
         int tick = 0;
         double measured = 0.0;
         for (auto _ : state)

@@ -20,6 +20,16 @@ namespace
 
 void LN27AudioProcessorEditor::paint (juce::Graphics& g)
 {
+    // Once shown, the content covers the window: fill only what lies outside it (a host may
+    // give the window another shape than the design's).
+    if (content.isVisible())
+    {
+        const auto covered = getLocalArea (&content, content.getLocalBounds().toFloat());
+        g.excludeClipRegion ({ (int) std::ceil (covered.getX()), (int) std::ceil (covered.getY()),
+                               (int) std::floor (covered.getRight()) - (int) std::ceil (covered.getX()),
+                               (int) std::floor (covered.getBottom()) - (int) std::ceil (covered.getY()) });
+    }
+
     g.fillAll (editorFill);
 }
 
@@ -40,7 +50,7 @@ void LN27AudioProcessorEditor::Content::paint (juce::Graphics& g)
         const int h = juce::roundToInt (std::ceil ((float) designHeight * scale));
         if (w > 0 && h > 0 && w <= 16384 && h <= 16384)
         {
-            staticLayer = juce::Image (juce::Image::ARGB, w, h, false, juce::SoftwareImageType());
+            staticLayer = juce::Image (juce::Image::RGB, w, h, false, juce::SoftwareImageType());
             juce::Graphics layer (staticLayer);
             layer.addTransform (juce::AffineTransform::scale (scale));
             paintStaticLayer (layer);

@@ -266,3 +266,14 @@ TEST (EditorMeterLive, FaceAndLiveAreaMakeTheWholeMeter)
             }
         }
 }
+
+TEST_F (EditorPaint, WindowOutsideTheContentShowsTheEditorFill)
+{
+    auto& e = openShown();
+    // A host that gives the view another shape than the design's: below the content, the fill.
+    e.juce::Component::setBounds (0, 0, 760, 600);
+    const auto image = snapshot();
+    EXPECT_EQ (image.getPixelAt (380, 570).getARGB(), 0xff222428u);
+    EXPECT_EQ (image.getPixelAt (5, 595).getARGB(), 0xff222428u);
+    EXPECT_LE (colourDistance (image.getPixelAt (1, 270), juce::Colour (0xff0f0f10)), 2);
+}
