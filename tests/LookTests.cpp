@@ -399,6 +399,46 @@ TEST (Knob, RepaintsWhenTheMouseEntersAndLeaves)
     knob.setLookAndFeel (nullptr);
 }
 
+TEST (Knob, ValueBubbleOpensAboveTheKnobInTheLooksFace)
+{
+    ln27ui::Look look;
+    juce::Component content;
+    content.setLookAndFeel (&look);
+    ln27ui::Knob knob ("tip");
+    knob.setRange (-24.0, 24.0, 0.1);
+    knob.setPopupDisplayEnabled (true, true, &content);
+    content.addAndMakeVisible (knob);
+    knob.setBounds (100, 150, 90, 100);
+    DesktopHost host (content, 300, 300);
+    Mouse mouse (host);
+
+    mouse.nextClick();
+    mouse.move ({ 145.0f, 180.0f });
+    mouse.down ({ 145.0f, 180.0f });
+
+    juce::BubbleComponent* bubble = nullptr;
+    for (auto* child : content.getChildren())
+        if (auto* b = dynamic_cast<juce::BubbleComponent*> (child))
+            bubble = b;
+
+    ASSERT_NE (bubble, nullptr);
+    EXPECT_TRUE (bubble->isVisible());
+    EXPECT_LT (bubble->getBounds().getCentreY(), knob.getY());   // its tip may reach just into the knob
+    EXPECT_LE (bubble->getBottom(), knob.getY() + 10);
+    EXPECT_NEAR (bubble->getBounds().getCentreX(), knob.getBounds().getCentreX(), 2);
+
+    // Its body is the look's: screen black inside a panel-border outline.
+    const auto face = bubble->createComponentSnapshot (bubble->getLocalBounds());
+    writeReviewPng (face, "look-value-bubble");
+    int black = 0;
+    for (int x = 0; x < face.getWidth(); ++x)
+        black += face.getPixelAt (x, face.getHeight() / 2) == ln27ui::screenBlack ? 1 : 0;
+    EXPECT_GT (black, 4);
+
+    mouse.up ({ 145.0f, 180.0f });
+    content.setLookAndFeel (nullptr);
+}
+
 //==============================================================================
 TEST (Look, TooltipPlacementNearEachEdgeOfTheParent)
 {
@@ -547,6 +587,50 @@ TEST_P (LookTest, PopupMenuBackgroundAndRows)
         look.drawPopupMenuItem (g, { 0, 0, 0, 0 }, true, true, true, true, false, "x", {}, nullptr, nullptr);
         look.drawPopupMenuBackground (g, 0, 0);
     });
+}
+
+TEST (Look, ARealPopupMenuTakesTheLooksSizesAndFace)
+{
+    ln27ui::Look look;
+    juce::Component target;
+    DesktopHost host (target, 200, 40);
+
+    // As a knob's value field does for its context menu: the menu is given the look.
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&look);
+    menu.addItem (1, "Drum Bus", true, true);
+    menu.addSeparator();
+    menu.addItem (2, "Parallel Smash");
+
+    auto& desktop = juce::Desktop::getInstance();
+    juce::Array<juce::Component*> before;
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        before.add (desktop.getComponent (i));
+
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target));
+
+    juce::Component* window = nullptr;
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (! before.contains (desktop.getComponent (i)))
+            window = desktop.getComponent (i);
+    ASSERT_NE (window, nullptr);
+
+    int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+    look.getIdealPopupMenuItemSize ("Drum Bus", false, 0, w1, h1);
+    look.getIdealPopupMenuItemSize ("Parallel Smash", false, 0, w2, h2);
+    EXPECT_EQ (window->getHeight(), 26 + 9 + 26 + 2 * 5);
+    EXPECT_EQ (window->getWidth(), juce::jmax (w1, w2) + 2 * 5);
+
+    const auto face = window->createComponentSnapshot (window->getLocalBounds());
+    writeReviewPng (face, "look-popup-menu");
+    EXPECT_EQ (face.getPixelAt (window->getWidth() / 2, window->getHeight() - 3), ln27ui::screenBlack);
+    EXPECT_EQ (face.getPixelAt (0, window->getHeight() / 2), ln27ui::skin.panelBorder);
+    EXPECT_EQ (face.getPixelAt (window->getWidth() / 2, 5 + 26 + 4), ln27ui::skin.menuSeparator);
+    // Rows span the window's width below a 5-unit border: the tick's LED at (16, 5 + 13).
+    EXPECT_LE (colourDistance (face.getPixelAt (17, 5 + 14), ln27ui::ledRed), 12);
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 }
 
 TEST_P (LookTest, ButtonBackgroundComboBoxAndBubble)
