@@ -375,6 +375,44 @@ TEST_P (LookTest, KnobFinLightensWhileTheMouseIsOverIt)
     EXPECT_EQ (px (hot, 44, 5), px (cold, 44, 5));
 }
 
+TEST (Look, OneLookFollowsASkinSwitchAtTheNextPaint)
+{
+    ln27ui::Look look;
+    ln27ui::Knob knob ("tip");
+    knob.getProperties().set ("dia", 54);
+
+    auto paintBoth = [&]
+    {
+        const auto bg = ln27ui::skin.panelTop;
+        const auto tick = renderKnob (look, knob, 0.5f, bg);
+        const auto row = renderImage (200, 26, ln27ui::screenBlack, [&] (juce::Graphics& g)
+        {
+            look.drawPopupMenuItem (g, { 0, 0, 200, 26 }, false, false, false, false, false, "Drum Bus", {}, nullptr, nullptr);
+        });
+        const auto separator = renderImage (200, 9, ln27ui::screenBlack, [&] (juce::Graphics& g)
+        {
+            look.drawPopupMenuItem (g, { 0, 0, 200, 9 }, true, true, false, false, false, {}, {}, nullptr, nullptr);
+        });
+        return std::tuple { mixFraction (tick.getPixelAt (28, 46), bg, ln27ui::skin.textNormal), separator.getPixelAt (100, 4), row };
+    };
+
+    ScopedSkin dark (false);
+    const auto [darkTick, darkSeparator, darkRow] = paintBoth();
+    ln27ui::selectSkin (true);
+    const auto [lightTick, lightSeparator, lightRow] = paintBoth();
+
+    EXPECT_GT (darkTick, 0.5f);
+    EXPECT_GT (lightTick, 0.5f);                                   // drawn in the light textNormal
+    EXPECT_EQ (darkSeparator, ln27ui::Skin::dark().menuSeparator);
+    EXPECT_EQ (lightSeparator, ln27ui::Skin::light().menuSeparator);
+
+    int differing = 0;                                             // inactive text: textDim of each skin
+    for (int y = 0; y < 26; ++y)
+        for (int x = 30; x < 200; ++x)
+            differing += darkRow.getPixelAt (x, y) != lightRow.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (differing, 20);
+}
+
 TEST (Knob, RepaintsWhenTheMouseEntersAndLeaves)
 {
     ln27ui::Look look;
