@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
+#if JUCE_LINUX || JUCE_BSD
+ #include <dlfcn.h>
+#endif
 
 #include <atomic>
 #include <memory>
@@ -20,6 +22,7 @@ namespace ln27test
     window-manager atoms only if they already exist. A connection kept open makes them. */
 inline void makeWindowManagerAtoms()
 {
+   #if JUCE_LINUX || JUCE_BSD
     static void* display = nullptr;
     if (display != nullptr)
         return;
@@ -44,6 +47,7 @@ inline void makeWindowManagerAtoms()
     for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_STATE" })
         internAtom (display, name, 0);
     flush (display);
+   #endif
 }
 
 /** Waits (bounded) until the glyph warm-up that the processor started has finished. */

@@ -343,7 +343,7 @@ TEST_F (EditorLifecycle, ClosedMidDragLeavesNoGestureOpen)
     EXPECT_NEAR (mix->getValue(), before, 1e-6);
 }
 
-TEST_F (EditorLifecycle, FiftyCyclesWhileAudioRuns)
+TEST_F (EditorLifecycle, FiftyCyclesWhileAudioRunsWithMenusAndDrags)
 {
     processor->prepareToPlay (48000.0, 256);
     std::atomic<bool> stop { false };
@@ -375,8 +375,29 @@ TEST_F (EditorLifecycle, FiftyCyclesWhileAudioRuns)
             processor->setMode (cycle % 20 == 5 ? 1 : 0);
             e.timerCallback();
         }
+        if (cycle % 7 == 3)
+        {
+            // Closed with its preset menu up.
+            putOnDesktop();
+            e.timerCallback();
+            e.showPresetMenu();
+            pumpMessages (20);
+        }
+        if (cycle % 9 == 4 && cycle % 7 != 3) // (a click with the menu up would only close the menu)
+        {
+            // Closed while a knob is held mid-drag.
+            putOnDesktop();
+            e.timerCallback();
+            auto& knob = e.bottomUpLayout ? e.upRangeKnob : e.mixKnob;
+            const auto p = centreOf (knob) - juce::Point<float> (0.0f, 10.0f);
+            mouseDownAt (p);
+            mouseDragTo (p - juce::Point<float> (0.0f, 20.0f));
+            EXPECT_EQ (gestures.open(), 1);
+        }
         closeEditor();
+        juce::PopupMenu::dismissAllActiveMenus();
         pumpMessages (1);
+        EXPECT_EQ (gestures.open(), 0);
     }
 
     stop.store (true);
