@@ -21,14 +21,16 @@ BUILD_PKGS=(
 )
 
 # Test programs and benchmarks, the clang sanitizer and fuzzer runtimes, the headless display and
-# the tools that drive it, a third-party host, and the tools that regenerate the committed
-# typefaces and icons.
+# the tools that drive it, a third-party host, the tools that regenerate the committed
+# typefaces and icons, and the Windows cross build with wine to run it (dpkg-dev for the
+# library sources scripts/windows-deps.sh fetches).
 TEST_PKGS=(
   git
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool imagemagick ardour
   librsvg2-bin fonts-texgyre fonttools
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 dpkg-dev
 )
 
 mode="${1:---test}"
