@@ -167,6 +167,14 @@ TEST_P (LookTest, KnobPointerFollowsTheValueAndDimsWhenDisabled)
     const auto dim = px (middleOff, 45, 13);
     EXPECT_GE (dim.getRed(), 105);
     EXPECT_LE (dim.getRed(), 130);
+
+    // The fin itself (0.3 c below the centre) does not change with the enabled state.
+    EXPECT_EQ (px (middleOff, 45, 36), px (middle, 45, 36));
+
+    // At 1 the pointer reaches 4:30, where 0.8 c lands on (56.4, 41.4).
+    knob.setEnabled (true);
+    const auto top = renderKnob (look, knob, 1.0f, bg);
+    EXPECT_LE (colourDistance (px (top, 56, 41), cream), 3);
 }
 
 TEST_P (LookTest, KnobTicksInTheSkinAtFourTenthsWhenDisabled)
