@@ -79,15 +79,20 @@ check_resource standalone "$standalone" 1
 # backtrace and ends), and a virtual desktop: without a window manager, wine's X11 driver
 # hangs destroying the standalone's drop-shadow windows.
 export WINEPREFIX="$build/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+if [ ! -f "$WINEPREFIX/ln27-prefix-ready" ]; then
+  # The settings take effect for the desktop process that starts after them: let the one
+  # wineboot started end first.
   timeout 180 "$wine" wineboot -i > "$logs/wineboot.txt" 2>&1 || { echo "wineboot failed:"; tail -n 20 "$logs/wineboot.txt"; exit 1; }
+  timeout 60 "$wineserver" -w
+  {
+    "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
+    "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f
+    "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f
+  } > "$logs/wine-settings.txt" 2>&1 || { echo "wine settings failed:"; cat "$logs/wine-settings.txt"; exit 1; }
+  timeout 60 "$wineserver" -w
+  touch "$WINEPREFIX/ln27-prefix-ready"
 fi
 "$wineserver" -p 60
-{
-  "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
-  "$wine" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f
-  "$wine" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f
-} > "$logs/wine-settings.txt" 2>&1 || fail "wine settings"
 
 run_windows() {  # name, time limit in seconds, program, arguments...
   local name="$1" limit="$2"; shift 2
@@ -123,9 +128,17 @@ rm -f "$settings"
 start=$SECONDS
 "$wine" "$standalone" > "$logs/standalone.txt" 2>&1 &
 app=$!
-sleep 6
+# Its window first (a fresh wine prefix takes a while), then a few seconds of running.
+for _ in $(seq 1 120); do
+  xdotool search --name "VORN Compressor" > /dev/null 2>&1 && break
+  kill -0 "$app" 2> /dev/null || break
+  sleep 0.5
+done
+xdotool search --name "VORN Compressor" > /dev/null 2>&1 && pass "standalone window open after $((SECONDS - start)) s" \
+  || fail "standalone window did not open"
+sleep 5
 if kill -0 "$app" 2> /dev/null; then
-  pass "standalone still running after 6 s"
+  pass "standalone still running 5 s later"
   import -window root "$logs/standalone.png" > /dev/null 2>&1 || true
   "$wine" taskkill /im VORNLN27.exe >> "$logs/standalone.txt" 2>&1   # WM_CLOSE, as the close button
   for _ in $(seq 1 150); do kill -0 "$app" 2> /dev/null || break; sleep 0.1; done
