@@ -895,7 +895,7 @@ TEST (State, TextsBeyondAMegabyteAreIgnored)
     auto paddedTo = [] (int textLength, char padding = 'x')
     {
         const auto plainLength = (int) completeStateWith (" pad=\"\"").getSize() - 9;
-        return completeStateWith (" pad=\"" + juce::String::repeatedString (juce::String::charToString (padding),
+        return completeStateWith (" pad=\"" + juce::String::repeatedString (juce::String::charToString (static_cast<juce::juce_wchar> (padding)),
                                                                                textLength - plainLength) + "\"");
     };
 

@@ -7,6 +7,7 @@
 #endif
 
 #include <atomic>
+#include <initializer_list>
 #include <memory>
 
 #if (JUCE_LINUX || JUCE_BSD) && __has_include(<ft2build.h>)
@@ -269,7 +270,7 @@ namespace detail
         chars.preallocateBytes (1024);
 
         // Line breaks and tabs reach the typeface through text layout.
-        for (juce::juce_wchar c : { 0x09, 0x0a, 0x0d })
+        for (juce::juce_wchar c : std::initializer_list<juce::juce_wchar> { 0x09, 0x0a, 0x0d })
             chars += juce::String::charToString (c);
 
         for (juce::juce_wchar c = 0x20; c <= 0x7e; ++c)
@@ -278,7 +279,7 @@ namespace detail
         for (juce::juce_wchar c = 0xa0; c <= 0xff; ++c)
             chars += juce::String::charToString (c);
 
-        for (juce::juce_wchar c : { 0x2013, 0x2014, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2026, 0x2192, 0x2212,
+        for (juce::juce_wchar c : std::initializer_list<juce::juce_wchar> { 0x2013, 0x2014, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2026, 0x2192, 0x2212,
                               // Not in the typefaces, but drawn by the warm-up: JUCE gives them the
                               // empty .notdef glyph, which it loads like any other.
                               0x25be, 0x2713 })
