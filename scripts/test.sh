@@ -6,8 +6,9 @@
 #   4. the standalone program under Xvfb
 #   5. the VST3 in Ardour, a real third-party host
 #   6. the release deliverables: the libraries they link, and their stripped form
-#   7. our own code compiled warning-free (the build logs, GCC and clang)
-# The four build trees compile side by side; the stages then run one after another and each
+#   7. our own code compiled warning-free (the build logs, GCC, clang and MinGW)
+#   8. the Windows x64 deliverables, cross-built with MinGW-w64, checked and run under wine
+# The five build trees compile side by side; the stages then run one after another and each
 # one's failure fails the run.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -27,6 +28,8 @@ mkdir -p "$logs"
 release_pid=$!
 ( JOBS=$side_jobs bash scripts/run-tsan.sh --build-only ) > "$logs/tsan-build.log" 2>&1 &
 tsan_pid=$!
+( JOBS=$side_jobs bash scripts/windows-build.sh ) > "$logs/windows-build.log" 2>&1 &
+windows_pid=$!
 
 cmake -S . -B build-tests -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLN27_SANITIZE=ON || exit 1
 cmake --build build-tests -j "$main_jobs" 2>&1 | tee "$logs/tests-build.log"
@@ -36,6 +39,7 @@ fuzz_built=$?
 
 release_ok=0; wait "$release_pid" || release_ok=$?
 tsan_built=0; wait "$tsan_pid" || tsan_built=$?
+windows_built=0; wait "$windows_pid" || windows_built=$?
 
 passed=0
 failed=0
@@ -56,13 +60,15 @@ stage "standalone under Xvfb" bash -c "$(declare -f built); built $release_ok '$
 stage "Ardour host" bash -c "$(declare -f built); built $release_ok '$logs/release.log' && bash scripts/ardour-host-test.sh build-host"
 stage "release deliverables" bash -c "$(declare -f built); built $release_ok '$logs/release.log' && bash scripts/check-deliverables.sh \
   build-host/LN27_artefacts/Release/VST3/VORNLN27.vst3 build-host/LN27_artefacts/Release/Standalone/VORNLN27"
+stage "Windows deliverables under wine" bash -c "$(declare -f built); built $windows_built '$logs/windows-build.log' && timeout 900 bash scripts/windows-test.sh build-win"
 
 # Compilers print each warning once, when they compile the file (ccache replays them), so a
 # fresh tree's logs hold every warning in our sources and headers.
 own_warnings() {
   local root_re
   root_re=$(printf '%s' "$root" | sed 's/[][\\.*^$+?(){}|]/\\&/g')
-  cat "$logs/tests-build.log" "$logs/release.log" "$logs/tsan-build.log" "$logs/fuzz-build.log" 2>/dev/null \
+  cat "$logs/tests-build.log" "$logs/release.log" "$logs/tsan-build.log" "$logs/fuzz-build.log" \
+      "$logs/windows-build.log" 2>/dev/null \
     | sed 's/\x1b\[[0-9;]*[mK]//g' \
     | grep -E "^((\.\./)+|$root_re/)?(support|processor|ui|editor|tests|bench)/[^ :]+:[0-9]+(:[0-9]+)?: warning:" \
     | sort -u > "$logs/own-warnings.txt"
