@@ -117,6 +117,12 @@ if [ -f "$build/windows-unit-tests.txt" ]; then
   done < "$build/windows-unit-tests.txt"
 fi
 
+# On a CPU with AVX2 the Top Down tests must have run the eight-lane passes, not skipped them.
+if grep -qw avx2 /proc/cpuinfo && [ -f "$logs/TopDownTests.txt" ]; then
+  if grep -q '^\[  SKIPPED \]' "$logs/TopDownTests.txt"; then fail "TopDownTests skipped tests on a CPU with AVX2"
+  else pass "Top Down's AVX2 passes ran and matched the four-lane ones"; fi
+fi
+
 #---------------------------------------------------------------------------------------------
 # 3. The VST3 through a Windows VST3 host
 run_windows LN27HostTests 600 "$host_test"
