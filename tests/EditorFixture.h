@@ -40,6 +40,14 @@ inline void makeWindowManagerAtoms()
     if (openDisplay == nullptr || internAtom == nullptr || flush == nullptr)
         return;
 
+    // Other programs on a shared test display come and go: a window that vanished between two
+    // requests must not end this one through Xlib's default error handler (JUCE's standalone
+    // programs install a forgiving one too).
+    using ErrorHandler = int (*) (void*, void*);
+    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
+    if (auto setErrorHandler = (SetErrorHandler) dlsym (x11, "XSetErrorHandler"))
+        setErrorHandler ([] (void*, void*) { return 0; });
+
     display = openDisplay (nullptr);
     if (display == nullptr)
         return;
@@ -186,9 +194,18 @@ protected:
         return *editor->getPeer();
     }
 
+    /** Other test programs may share the X display and put their windows over ours; the peer
+        takes an event only where its window is the top one. */
+    void raiseWindow()
+    {
+        editor->toFront (false);
+        pumpMessages (5);
+    }
+
     /** A mouse press and release at a point of the editor (window pixels). */
     void clickAt (juce::Point<float> p, juce::ModifierKeys mods = {})
     {
+        raiseWindow();
         auto& peer = *editor->getPeer();
         const auto t = juce::Time::currentTimeMillis();
         peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, mods.withoutMouseButtons(), juce::MouseInputSource::defaultPressure, 0.0f, t);
@@ -198,6 +215,7 @@ protected:
 
     void mouseDownAt (juce::Point<float> p)
     {
+        raiseWindow();
         auto& peer = *editor->getPeer();
         const auto t = juce::Time::currentTimeMillis();
         peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, {}, juce::MouseInputSource::defaultPressure, 0.0f, t);

@@ -175,6 +175,19 @@ TEST_F (EditorKeys, ClickFocusWithRealMouseEvents)
     auto& e = openEditor();
     putOnDesktop();
 
+    // Other programs on a shared test display can take the X input focus for a moment, and JUCE
+    // moves its own focus only while its window has it: a click is tried again a few times. Only
+    // the click-focus listener ever gives the editor the focus, so a pass still means it did.
+    auto clickUntil = [&] (juce::Component& target, const std::function<bool()>& done)
+    {
+        for (int attempt = 0; attempt < 5 && ! done(); ++attempt)
+        {
+            clickAt (centreOf (target));
+            pumpMessages (20);
+        }
+        return done();
+    };
+
     // Before the first show a click does not move the focus.
     clickAt (centreOf (e.topDownKey));
     EXPECT_NE (juce::Component::getCurrentlyFocusedComponent(), &e);
@@ -187,8 +200,10 @@ TEST_F (EditorKeys, ClickFocusWithRealMouseEvents)
     {
         SCOPED_TRACE (target->getName());
         e.unfocusAllComponents();
-        clickAt (centreOf (*target));
-        EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), &e);
+        EXPECT_TRUE (clickUntil (*target, [&] {
+            juce::PopupMenu::dismissAllActiveMenus();
+            return juce::Component::getCurrentlyFocusedComponent() == &e;
+        }));
         juce::PopupMenu::dismissAllActiveMenus();
         pumpMessages (20);
     }
@@ -201,11 +216,11 @@ TEST_F (EditorKeys, ClickFocusWithRealMouseEvents)
         return nullptr;
     }();
     ASSERT_NE (box, nullptr);
-    clickAt (centreOf (*box));
-    pumpMessages (20);
+    ASSERT_TRUE (clickUntil (*box, [&] {
+        auto* f = box->getCurrentTextEditor();
+        return f != nullptr && juce::Component::getCurrentlyFocusedComponent() == f;
+    }));
     auto* field = box->getCurrentTextEditor();
-    ASSERT_NE (field, nullptr);
-    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), field);
     clickAt (centreOf (*field));
     EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), field);
     box->hideEditor (true);
@@ -329,14 +344,21 @@ TEST_F (EditorPresets, ClickOpensTheMenuButADragDoesNot)
     putOnDesktop();
     const auto p = centreOf (e.presetWindow);
 
+    // The menu opens inside the release, so it is looked for at once: JUCE closes open menus when
+    // another program on a shared test display takes the focus.
     mouseDownAt (p);
     mouseDragTo (p + juce::Point<float> (30.0f, 0.0f));
     mouseUpAt (p + juce::Point<float> (30.0f, 0.0f));
-    pumpMessages (50);
-    EXPECT_EQ (juce::PopupMenu::dismissAllActiveMenus(), false);
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
+    pumpMessages (20);
 
-    clickAt (p);
-    pumpMessages (50);
-    EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && ! opened; ++attempt) // (a click can land on another program's window)
+    {
+        clickAt (p);
+        opened = juce::PopupMenu::dismissAllActiveMenus();
+        pumpMessages (20);
+    }
+    EXPECT_TRUE (opened);
     pumpMessages (50);
 }

@@ -30,7 +30,17 @@ namespace
         auto openDisplay = (OpenDisplay) dlsym (x11, "XOpenDisplay");
         auto internAtom = (InternAtom) dlsym (x11, "XInternAtom");
         auto flush = (Flush) dlsym (x11, "XFlush");
-        if (openDisplay == nullptr || internAtom == nullptr || flush == nullptr || (display = openDisplay (nullptr)) == nullptr)
+        if (openDisplay == nullptr || internAtom == nullptr || flush == nullptr)
+            return;
+
+        // A window of another program on a shared test display may vanish between two requests:
+        // that must not end this one through Xlib's default error handler.
+        using ErrorHandler = int (*) (void*, void*);
+        using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
+        if (auto setErrorHandler = (SetErrorHandler) dlsym (x11, "XSetErrorHandler"))
+            setErrorHandler ([] (void*, void*) { return 0; });
+
+        if ((display = openDisplay (nullptr)) == nullptr)
             return;
 
         for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_STATE" })
@@ -57,6 +67,19 @@ namespace
     }
 
     void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+    // As a host closes a view: the editor goes first (the plug-in's view is detached from the
+    // window), then the window. JUCE 7.0.5's embedding component answers each configure event of
+    // the plug-in's window with a message that holds a bare pointer to itself; the view is
+    // settled and hidden first so that none is still queued when it goes.
+    void closeView (std::unique_ptr<juce::AudioProcessorEditor>& view)
+    {
+        pump (300);
+        view->setVisible (false);
+        pump (200);
+        view.reset();
+        pump (50);
+    }
 
     // The width the plug-in saved for its editor, read back from its state.
     int savedEditorWidth (juce::AudioPluginInstance& instance)
@@ -113,10 +136,7 @@ TEST (EditorHost, OpensResizesAndCloses)
             EXPECT_EQ (savedEditorWidth (*instance), width);
         }
 
-        // As a host closes a view: the editor goes first (the plug-in's view is detached from
-        // the window), then the window.
-        view.reset();
-        pump (50);
+        closeView (view);
     }
     pump (100);
 
@@ -128,10 +148,7 @@ TEST (EditorHost, OpensResizesAndCloses)
         view->setVisible (true);
         pump (300);
         EXPECT_EQ (view->getWidth(), 1520);
-        // As a host closes a view: the editor goes first (the plug-in's view is detached from
-        // the window), then the window.
-        view.reset();
-        pump (50);
+        closeView (view);
     }
     pump (100);
 
