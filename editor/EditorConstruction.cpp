@@ -1,5 +1,8 @@
 #include "editor/PluginEditor.h"
 #include "editor/EditorGeometry.h"
+#if LN27_HAS_BINARY_DATA
+ #include "LN27BinaryData.h"
+#endif
 
 namespace
 {
@@ -219,4 +222,22 @@ void LN27AudioProcessorEditor::endOpenKnobDrags()
     for (auto* knob : allKnobs())
         if (knob->getThumbBeingDragged() >= 0)
             knob->endDrag();
+}
+
+void LN27AudioProcessorEditor::parentHierarchyChanged()
+{
+    // The standalone program's window is JUCE's own: give it the product's icon once it has one.
+    // A host's window is the host's, and keeps its icon.
+   #if LN27_HAS_BINARY_DATA
+    if (! juce::JUCEApplicationBase::isStandaloneApp())
+        return;
+
+    if (auto* peer = getTopLevelComponent()->getPeer())
+    {
+        const auto icon = juce::ImageCache::getFromMemory (LN27BinaryData::icon_256_png,
+                                                           LN27BinaryData::icon_256_pngSize);
+        if (icon.isValid())
+            peer->setIcon (icon);
+    }
+   #endif
 }

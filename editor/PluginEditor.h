@@ -36,6 +36,7 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
     void timerCallback() override;
+    void parentHierarchyChanged() override;
 
     //==============================================================================
     struct Content : public juce::Component

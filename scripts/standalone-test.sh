@@ -139,6 +139,11 @@ done
 [ "$W_WIDTH" -ge 760 ] && [ "${margin:-0}" -ge 8000 ]
 check editor $? "the product's editor in the window (window ${W_WIDTH} wide, ${margin:-0} margin pixels)"
 
+# The window carries the product's icon (the 256-pixel image, first in _NET_WM_ICON).
+icon="$(xprop -id "$MAIN" -notype 32c _NET_WM_ICON 2>/dev/null | head -c 60)"
+case "$icon" in *"= 256, 256,"*) true ;; *) false ;; esac
+check icon $? "window icon: ${icon:-none}"
+
 # "Options" sits at the left of the title bar (8, 6, 60 wide); the menu opens
 # under the pointer with "Audio/MIDI Settings..." as its first item.
 open_settings() {
