@@ -126,6 +126,8 @@ fi
 #---------------------------------------------------------------------------------------------
 # 3. The VST3 through a Windows VST3 host
 run_windows LN27HostTests 600 "$host_test"
+# Its validation tests skip themselves when the plug-in does not load: here that is a failure.
+grep -q '^\[  SKIPPED \]' "$logs/LN27HostTests.txt" && fail "host tests skipped (plug-in not loaded?)"
 
 #---------------------------------------------------------------------------------------------
 # 4. The standalone program
