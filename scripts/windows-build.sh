@@ -10,9 +10,10 @@ build="$root/build-win"
 deps="$root/build-win-deps/prefix"
 jobs="${JOBS:-$(nproc)}"
 
-# The test programs that run under wine besides the host test: everything that needs no display.
+# The test programs that run under wine besides the host test: everything that opens no window,
+# and the font race test, which proves that nothing draws text beside the editor's paint there.
 LN27_WINDOWS_UNIT_TESTS=(TopDownTests BottomUpTests BiquadTests ParametersTests ProgramsTests
-                         StateTests LearnTests UndoTests ProcessorShellTests)
+                         StateTests LearnTests UndoTests ProcessorShellTests FontsRaceTests)
 
 JOBS="$jobs" bash scripts/windows-deps.sh "$deps"
 

@@ -30,7 +30,15 @@ namespace
 
     bool launchOnLowPriorityThread (std::function<void()> job)
     {
+       #if JUCE_WINDOWS
+        // JUCE 7's Windows typeface made from memory reads every glyph outline through one GDI
+        // device context shared by all threads, so a warm-up drawing while the editor paints
+        // races on it. There the fonts count as warm at once, as when no thread can start.
+        juce::ignoreUnused (job);
+        return false;
+       #else
         return juce::Thread::launch (juce::Thread::Priority::low, std::move (job));
+       #endif
     }
 
     std::atomic<detail::WarmUpLauncher> warmUpLauncher { &launchOnLowPriorityThread };
