@@ -5,12 +5,9 @@
 
 #include "editor/PluginEditor.h"
 #include "ReviewRender.h"
+#include "TestDisplay.h"
 
 #include <gtest/gtest.h>
-
-#if JUCE_LINUX || JUCE_BSD
- #include <dlfcn.h>
-#endif
 
 #include <atomic>
 #include <memory>
@@ -18,45 +15,7 @@
 namespace ln27test
 {
 
-/** On a bare X server JUCE can die with BadAtom at its first popup window: it looks up the
-    window-manager atoms only if they already exist. A connection kept open makes them. */
-inline void makeWindowManagerAtoms()
-{
-   #if JUCE_LINUX || JUCE_BSD
-    static void* display = nullptr;
-    if (display != nullptr)
-        return;
-
-    auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
-    if (x11 == nullptr)
-        return;
-
-    using OpenDisplay = void* (*) (const char*);
-    using InternAtom = unsigned long (*) (void*, const char*, int);
-    using Flush = int (*) (void*);
-    auto openDisplay = (OpenDisplay) dlsym (x11, "XOpenDisplay");
-    auto internAtom = (InternAtom) dlsym (x11, "XInternAtom");
-    auto flush = (Flush) dlsym (x11, "XFlush");
-    if (openDisplay == nullptr || internAtom == nullptr || flush == nullptr)
-        return;
-
-    // Other programs on a shared test display come and go: a window that vanished between two
-    // requests must not end this one through Xlib's default error handler (JUCE's standalone
-    // programs install a forgiving one too).
-    using ErrorHandler = int (*) (void*, void*);
-    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
-    if (auto setErrorHandler = (SetErrorHandler) dlsym (x11, "XSetErrorHandler"))
-        setErrorHandler ([] (void*, void*) { return 0; });
-
-    display = openDisplay (nullptr);
-    if (display == nullptr)
-        return;
-
-    for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_STATE" })
-        internAtom (display, name, 0);
-    flush (display);
-   #endif
-}
+inline void makeWindowManagerAtoms() { prepareTestDisplay(); }
 
 /** Waits (bounded) until the glyph warm-up that the processor started has finished. */
 inline bool waitForWarmFonts()

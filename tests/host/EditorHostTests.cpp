@@ -4,51 +4,10 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#if JUCE_LINUX || JUCE_BSD
- #include <dlfcn.h>
-#endif
+#include "../TestDisplay.h"
 
 namespace
 {
-    // On an X server without a window manager JUCE can end the program with BadAtom at its first
-    // top-level window: it looks the window-manager atoms up only if they exist. A connection
-    // kept open for the whole run makes them.
-    void makeWindowManagerAtoms()
-    {
-       #if JUCE_LINUX || JUCE_BSD
-        static void* display = nullptr;
-        if (display != nullptr)
-            return;
-
-        auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
-        if (x11 == nullptr)
-            return;
-
-        using OpenDisplay = void* (*) (const char*);
-        using InternAtom = unsigned long (*) (void*, const char*, int);
-        using Flush = int (*) (void*);
-        auto openDisplay = (OpenDisplay) dlsym (x11, "XOpenDisplay");
-        auto internAtom = (InternAtom) dlsym (x11, "XInternAtom");
-        auto flush = (Flush) dlsym (x11, "XFlush");
-        if (openDisplay == nullptr || internAtom == nullptr || flush == nullptr)
-            return;
-
-        // A window of another program on a shared test display may vanish between two requests:
-        // that must not end this one through Xlib's default error handler.
-        using ErrorHandler = int (*) (void*, void*);
-        using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
-        if (auto setErrorHandler = (SetErrorHandler) dlsym (x11, "XSetErrorHandler"))
-            setErrorHandler ([] (void*, void*) { return 0; });
-
-        if ((display = openDisplay (nullptr)) == nullptr)
-            return;
-
-        for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_STATE" })
-            internAtom (display, name, 0);
-        flush (display);
-       #endif
-    }
-
     std::unique_ptr<juce::AudioPluginInstance> loadForEditor()
     {
         juce::VST3PluginFormat format;
@@ -105,7 +64,7 @@ namespace
 
 TEST (EditorHost, OpensResizesAndCloses)
 {
-    makeWindowManagerAtoms();
+    ln27test::prepareTestDisplay();
     auto instance = loadForEditor();
     ASSERT_NE (instance, nullptr);
     instance->prepareToPlay (48000.0, 512);
