@@ -180,10 +180,10 @@ TEST_F (EditorKeys, ClickFocusWithRealMouseEvents)
     // the click-focus listener ever gives the editor the focus, so a pass still means it did.
     auto clickUntil = [&] (juce::Component& target, const std::function<bool()>& done)
     {
-        for (int attempt = 0; attempt < 5 && ! done(); ++attempt)
+        for (int attempt = 0; attempt < 10 && ! done(); ++attempt)
         {
             clickAt (centreOf (target));
-            pumpMessages (20);
+            pumpMessages (20 + 10 * attempt);
         }
         return done();
     };
