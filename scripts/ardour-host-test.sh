@@ -103,12 +103,13 @@ else
   phases_ok=0
 fi
 
+is_xfail() { local x; for x in "${XFAIL[@]}"; do [ "$x" = "$1" ] && return 0; done; return 1; }
 passed=0; failed=0; xfailed=0
 while read -r _ name result _; do
   [ -n "$name" ] || continue
   if [ "$result" = "PASS" ]; then
     passed=$((passed + 1))
-  elif printf '%s\n' "${XFAIL[@]}" | grep -qx "$name"; then
+  elif is_xfail "$name"; then
     xfailed=$((xfailed + 1)); say "XFAIL $name (expected to fail)"
   else
     failed=$((failed + 1)); say "FAILED check: $name"

@@ -58,7 +58,8 @@ stage "thread sanitizer" bash -c "$(declare -f built); built $tsan_built '$logs/
 stage "state fuzzer" bash -c "$(declare -f built); built $fuzz_built '$logs/fuzz-build.log' && LN27_FUZZ_STEP=run bash scripts/run-fuzz.sh 60"
 stage "standalone under Xvfb" bash -c "$(declare -f built); built $release_ok '$logs/release.log' && bash scripts/standalone-test.sh build-host"
 stage "Ardour host" bash -c "$(declare -f built); built $release_ok '$logs/release.log' && bash scripts/ardour-host-test.sh build-host"
-stage "release deliverables" bash -c "$(declare -f built); built $release_ok '$logs/release.log' && bash scripts/check-deliverables.sh \
+stage "release deliverables" bash -c "$(declare -f built); built $release_ok '$logs/release.log' \
+  && bash scripts/check-deliverables.sh --self-test && bash scripts/check-deliverables.sh \
   build-host/LN27_artefacts/Release/VST3/VORNLN27.vst3 build-host/LN27_artefacts/Release/Standalone/VORNLN27"
 stage "Windows deliverables under wine" bash -c "$(declare -f built); built $windows_built '$logs/windows-build.log' && timeout 900 bash scripts/windows-test.sh build-win"
 

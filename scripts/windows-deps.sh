@@ -52,8 +52,8 @@ fetch_source() {
 }
 fetch_source libjpeg-turbo
 fetch_source libpng1.6
-jpeg_src="$(find . -maxdepth 1 -type d -name 'libjpeg-turbo-*' | head -n 1)"
-png_src="$(find . -maxdepth 1 -type d -name 'libpng1.6-*' | head -n 1)"
+jpeg_src="$(find . -maxdepth 1 -type d -name 'libjpeg-turbo-*' -print -quit)"
+png_src="$(find . -maxdepth 1 -type d -name 'libpng1.6-*' -print -quit)"
 
 cross=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
        -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_POSITION_INDEPENDENT_CODE=ON)
