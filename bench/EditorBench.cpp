@@ -1,6 +1,7 @@
 // What an open editor costs: one full paint of its face, one repaint of the meters' region (what
 // the timer asks for every other tick), and one timer tick, at 760 and 1520 wide with the software
-// renderer. The counter "core_%" scales the time of one call by how often an open editor makes
+// renderer. The paints run on whole device pixels (every VST3 view) and as JUCE's standalone
+// window shows the editor at 125 %, 30 units below its top: from 37.5 device pixels down. The counter "core_%" scales the time of one call by how often an open editor makes
 // it: the meter region 31.25 times a second, the tick 62.5 times. Their sum is the share of one
 // core that an open editor with moving meters costs (without the window system's own blit).
 
@@ -46,9 +47,24 @@ namespace
         return juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
     }
 
+    /** Device pixels per window unit and where the editor's origin lands, in device pixels. */
+    struct DeviceView
+    {
+        float scale = 1.0f;
+        juce::Point<float> origin;
+        const char* name = "whole pixels";
+    };
+
+    DeviceView deviceView (int64_t which)
+    {
+        if (which == 0)
+            return {};
+        return { 1.25f, { 5.0f, 37.5f }, "125 %, origin at 37.5 px" };
+    }
+
     struct OpenEditor
     {
-        OpenEditor (int width, bool bottomUp)
+        OpenEditor (int width, bool bottomUp, DeviceView v = {}) : view (v)
         {
             for (int i = 0; i < 300 && ! ln27ui::fontsAreWarm(); ++i)
                 juce::Thread::sleep (10);
@@ -62,8 +78,11 @@ namespace
                 publishMeters (processor, i);
                 editor->timerCallback();
             }
-            image = juce::Image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true, juce::SoftwareImageType());
+            const auto pixels = editor->getLocalBounds().toFloat().transformedBy (toDevice()).getSmallestIntegerContainer();
+            image = juce::Image (juce::Image::ARGB, pixels.getRight(), pixels.getBottom(), true, juce::SoftwareImageType());
         }
+
+        juce::AffineTransform toDevice() const { return juce::AffineTransform::scale (view.scale).translated (view.origin); }
 
         ~OpenEditor()
         {
@@ -73,7 +92,16 @@ namespace
         /** The first paint also draws the background the later ones copy: keep it out of the figures. */
         void paintOnce()
         {
+            paint ({});
+        }
+
+        /** As the window paints: all of it, or clipped to a dirty region (window units). */
+        void paint (juce::Rectangle<int> region)
+        {
             juce::Graphics g (image);
+            g.addTransform (toDevice());
+            if (! region.isEmpty())
+                g.reduceClipRegion (region);
             editor->paintEntireComponent (g, true);
         }
 
@@ -84,26 +112,29 @@ namespace
             return editor->getLocalArea (&editor->content, region);
         }
 
+        DeviceView view;
         LN27AudioProcessor processor;
         std::unique_ptr<LN27AudioProcessorEditor> editor;
         juce::Image image;
     };
 
+    juce::String label (benchmark::State& state, const DeviceView& view)
+    {
+        return juce::String (state.range (1) != 0 ? "bottom up, " : "top down, ") + view.name;
+    }
+
     void BM_EditorFullPaint (benchmark::State& state)
     {
-        OpenEditor open ((int) state.range (0), state.range (1) != 0);
+        OpenEditor open ((int) state.range (0), state.range (1) != 0, deviceView (state.range (2)));
         open.paintOnce();
         for (auto _ : state)
-        {
-            juce::Graphics g (open.image);
-            open.editor->paintEntireComponent (g, true);
-        }
-        state.SetLabel (state.range (1) != 0 ? "bottom up" : "top down");
+            open.paint ({});
+        state.SetLabel (label (state, open.view).toStdString());
     }
 
     void BM_EditorMeterRegionPaint (benchmark::State& state)
     {
-        OpenEditor open ((int) state.range (0), state.range (1) != 0);
+        OpenEditor open ((int) state.range (0), state.range (1) != 0, deviceView (state.range (2)));
         const auto region = open.meterRegionInWindow();
         open.paintOnce();
         int tick = 0;
@@ -117,14 +148,12 @@ namespace
 
             // As the window repaints a dirty region: clipped to it, every component that meets it.
             const auto start = juce::Time::getHighResolutionTicks();
-            juce::Graphics g (open.image);
-            g.reduceClipRegion (region);
-            open.editor->paintEntireComponent (g, true);
+            open.paint (region);
             measured += secondsSince (start);
         }
         reportShare (state, measured, meterRepaintsPerSecond);
-        state.SetLabel (juce::String ((state.range (1) != 0 ? "bottom up, " : "top down, ")
-                        + juce::String (region.getWidth()) + " x " + juce::String (region.getHeight()) + " px").toStdString());
+        state.SetLabel ((label (state, open.view) + ", " + juce::String (region.getWidth()) + " x "
+                         + juce::String (region.getHeight()) + " units").toStdString());
     }
 
     void BM_EditorTimerTick (benchmark::State& state)
@@ -146,6 +175,6 @@ namespace
     }
 }
 
-BENCHMARK (BM_EditorFullPaint)->ArgsProduct ({ { 760, 1520 }, { 0, 1 } })->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_EditorMeterRegionPaint)->ArgsProduct ({ { 760, 1520 }, { 0, 1 } })->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EditorFullPaint)->ArgsProduct ({ { 760, 1520 }, { 0, 1 }, { 0, 1 } })->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EditorMeterRegionPaint)->ArgsProduct ({ { 760, 1520 }, { 0, 1 }, { 0, 1 } })->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_EditorTimerTick)->ArgsProduct ({ { 760, 1520 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/PixelGrid.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <cmath>
@@ -155,28 +157,28 @@ inline bool polygonSpanInBand (const juce::Point<float>* pts, int n, float y0, f
     the meter face's own (pivot below the face, needle from 0.45 to 1 radius + 12, shadow 3 units
     down and right).
 
-    The area is made of rectangles on whole pixels at `pixelScale` (so that a clip to it has no
-    partly covered pixels, through which each layer of the face would blend again). */
-inline juce::Path meterLiveArea (juce::Rectangle<float> bounds, float needleAngle, float pixelScale)
+    The area is made of rectangles on whole pixels of the device's grid (so that a clip to it has
+    no partly covered pixels, through which each layer of the face would blend again). */
+inline juce::Path meterLiveArea (juce::Rectangle<float> bounds, float needleAngle, const PixelGrid& grid)
 {
     juce::Path area;
     const auto f = meterFaceRect (bounds);
-    if (f.isEmpty() || ! std::isfinite (needleAngle) || ! (pixelScale > 0.0f) || ! std::isfinite (pixelScale))
+    const float s = grid.scale;
+    if (f.isEmpty() || ! std::isfinite (needleAngle) || ! (s > 0.0f) || ! std::isfinite (s))
         return area;
 
-    const float s = pixelScale;
     const float cx = f.getCentreX();
     const float radius = juce::jmax (0.0f, juce::jmin ((f.getWidth() * 0.5f - 24.0f) / std::sin (0.8f), 1.1f * f.getHeight()));
     const float pivotY = f.getY() + 0.3f * f.getHeight() + radius;
     const auto at = [&] (float rho) { return juce::Point<float> (cx + rho * std::sin (needleAngle), pivotY - rho * std::cos (needleAngle)); };
 
     // A rectangle in pixels, given in design units; grown to whole pixels.
-    auto addPixelRect = [&area, s] (float x0, float y0, float x1, float y1)
+    auto addPixelRect = [&area, &grid] (float x0, float y0, float x1, float y1)
     {
-        const float px0 = std::floor (x0 * s), py0 = std::floor (y0 * s);
-        const float px1 = std::ceil (x1 * s), py1 = std::ceil (y1 * s);
+        const float px0 = grid.floorX (x0), py0 = grid.floorY (y0);
+        const float px1 = grid.ceilX (x1), py1 = grid.ceilY (y1);
         if (px1 > px0 && py1 > py0)
-            area.addRectangle (px0 / s, py0 / s, (px1 - px0) / s, (py1 - py0) / s);
+            area.addRectangle (px0, py0, px1 - px0, py1 - py0);
     };
 
     auto addStrip = [&] (juce::Point<float> a, juce::Point<float> b, float halfWidth)
@@ -198,7 +200,7 @@ inline juce::Path meterLiveArea (juce::Rectangle<float> bounds, float needleAngl
 
         // Bands two pixels high, each as wide as the strip is within it.
         const float band = 2.0f / s;
-        for (float y0 = std::floor (top * s) / s; y0 < bottom; y0 += band)
+        for (float y0 = grid.floorY (top); y0 < bottom; y0 += band)
         {
             float x0 = 0.0f, x1 = 0.0f;
             if (polygonSpanInBand (quad, 4, y0, y0 + band, x0, x1))
@@ -215,18 +217,17 @@ inline juce::Path meterLiveArea (juce::Rectangle<float> bounds, float needleAngl
     return area;
 }
 
-/** The face as whole pixels at a scale: the live area's outer limit. */
-inline juce::Path meterFacePixels (juce::Rectangle<float> bounds, float pixelScale)
+/** The face as whole pixels of the device's grid: the live area's outer limit. */
+inline juce::Path meterFacePixels (juce::Rectangle<float> bounds, const PixelGrid& grid)
 {
     juce::Path p;
     const auto f = meterFaceRect (bounds);
-    if (f.isEmpty() || ! (pixelScale > 0.0f) || ! std::isfinite (pixelScale))
+    if (f.isEmpty() || ! (grid.scale > 0.0f) || ! std::isfinite (grid.scale))
         return p;
-    const float s = pixelScale;
-    const float x0 = std::ceil (f.getX() * s), y0 = std::ceil (f.getY() * s);
-    const float x1 = std::floor (f.getRight() * s), y1 = std::floor (f.getBottom() * s);
+    const float x0 = grid.ceilX (f.getX()), y0 = grid.ceilY (f.getY());
+    const float x1 = grid.floorX (f.getRight()), y1 = grid.floorY (f.getBottom());
     if (x1 > x0 && y1 > y0)
-        p.addRectangle (x0 / s, y0 / s, (x1 - x0) / s, (y1 - y0) / s);
+        p.addRectangle (x0, y0, x1 - x0, y1 - y0);
     return p;
 }
 

@@ -40,19 +40,31 @@ void LN27AudioProcessorEditor::Content::paint (juce::Graphics& g)
     // Each editor brings the shared skin to its own layout before drawing anything.
     ln27ui::selectSkin (editor.bottomUpLayout);
 
-    // Everything but the meters changes only with the layout, the skin or the scale; it is drawn
-    // once into an image at the window's pixel scale and copied pixel for pixel after that.
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
-    const StaticLayerKey key { editor.bottomUpLayout, editor.meterShowsInput, editor.layoutSerial, scale };
-    if (scale > 0.0f && std::isfinite (scale) && (! staticLayer.isValid() || ! (key == staticLayerKey)))
+    // Everything but the meters changes only with the layout, the skin or the device's pixel
+    // grid; it is drawn once into an image on that grid and copied pixel for pixel after that.
+    // The grid is read from the context each time: a window can move to another display, and
+    // its content need not start on a whole device pixel (a title bar at 125 %).
+    ln27editor::PixelGrid grid;
+    if (! ln27editor::findPixelGrid (g, grid))
     {
-        const int w = juce::roundToInt (std::ceil ((float) designWidth * scale));
-        const int h = juce::roundToInt (std::ceil ((float) designHeight * scale));
+        paintStaticLayer (g, false);
+        paintMeters (g, nullptr);
+        return;
+    }
+    if (grid.isNear (staticLayerKey.grid))
+        grid = staticLayerKey.grid;
+
+    const StaticLayerKey key { editor.bottomUpLayout, editor.meterShowsInput, editor.layoutSerial, grid };
+    if (! staticLayer.isValid() || ! (key == staticLayerKey))
+    {
+        // The image's pixel (0, 0) is the device pixel in which the content's origin lies.
+        const int w = juce::roundToInt (std::ceil ((float) designWidth * grid.scale + grid.phase.x));
+        const int h = juce::roundToInt (std::ceil ((float) designHeight * grid.scale + grid.phase.y));
         if (w > 0 && h > 0 && w <= 16384 && h <= 16384)
         {
             staticLayer = juce::Image (juce::Image::RGB, w, h, false, juce::SoftwareImageType());
             juce::Graphics layer (staticLayer);
-            layer.addTransform (juce::AffineTransform::scale (scale));
+            layer.addTransform (juce::AffineTransform::scale (grid.scale).translated (grid.phase));
             paintStaticLayer (layer);
             staticLayerKey = key;
         }
@@ -64,18 +76,22 @@ void LN27AudioProcessorEditor::Content::paint (juce::Graphics& g)
 
     if (staticLayer.isValid() && key == staticLayerKey)
     {
+        // On the grid this is a whole-pixel copy; the low quality only keeps JUCE from
+        // resampling over a rounding error of the transform.
+        const juce::Graphics::ScopedSaveState state (g);
         g.setOpacity (1.0f);
-        g.drawImageTransformed (staticLayer, juce::AffineTransform::scale (1.0f / scale));
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        g.drawImageTransformed (staticLayer, juce::AffineTransform::translation (-grid.phase).scaled (1.0f / grid.scale));
     }
     else
     {
         paintStaticLayer (g);
     }
 
-    paintMeters (g);
+    paintMeters (g, &grid);
 }
 
-void LN27AudioProcessorEditor::Content::paintStaticLayer (juce::Graphics& g)
+void LN27AudioProcessorEditor::Content::paintStaticLayer (juce::Graphics& g, bool withMeterFaces)
 {
     auto& e = editor;
     const bool bu = e.bottomUpLayout;
@@ -146,11 +162,14 @@ void LN27AudioProcessorEditor::Content::paintStaticLayer (juce::Graphics& g)
 
     // The meters' faces without their needles (which follow the opacity) and with dark lamps:
     // what every value draws outside the meters' live areas.
-    if (bu)
-        ln27ui::drawUpwardMeter (g, e.leftMeterArea, 0.0f, false, 0.0f);
-    else
-        ln27ui::drawVuMeter (g, e.leftMeterArea, 0.0f, false, {}, 0.0f);
-    ln27ui::drawVuMeter (g, e.rightMeterArea, 0.0f, false, {}, 0.0f);
+    if (withMeterFaces)
+    {
+        if (bu)
+            ln27ui::drawUpwardMeter (g, e.leftMeterArea, 0.0f, false, 0.0f);
+        else
+            ln27ui::drawVuMeter (g, e.leftMeterArea, 0.0f, false, {}, 0.0f);
+        ln27ui::drawVuMeter (g, e.rightMeterArea, 0.0f, false, {}, 0.0f);
+    }
 
     // The well behind the LED bar; the bar itself moves and is drawn over it.
     {
@@ -183,37 +202,44 @@ void LN27AudioProcessorEditor::Content::paintStaticLayer (juce::Graphics& g)
     drawHeaders (sharedHeaders);
 }
 
-void LN27AudioProcessorEditor::Content::paintMeters (juce::Graphics& g)
+void LN27AudioProcessorEditor::Content::paintMeters (juce::Graphics& g, const ln27editor::PixelGrid* grid)
 {
     auto& e = editor;
     const auto m = e.meterPaintState();
 
-    if (e.bottomUpLayout)
-        drawMeterLive (g, e.leftMeterArea, ln27ui::upwardAngleForDb (m.leftDb),
-                       [&] { ln27ui::drawUpwardMeter (g, e.leftMeterArea, m.leftDb, m.leftLamp, m.leftOpacity); });
-    else
-        drawMeterLive (g, e.leftMeterArea, ln27ui::vuAngleForDb (m.leftDb),
-                       [&] { ln27ui::drawVuMeter (g, e.leftMeterArea, m.leftDb, m.leftLamp, {}, m.leftOpacity); });
+    auto meter = [&] (juce::Rectangle<float> bounds, float angle, const std::function<void()>& draw)
+    {
+        if (grid != nullptr)
+            drawMeterLive (g, bounds, angle, *grid, draw);
+        else if (g.clipRegionIntersects (bounds.getSmallestIntegerContainer()))
+            draw();
+    };
 
-    drawMeterLive (g, e.rightMeterArea, ln27ui::vuAngleForDb (m.rightDb),
-                   [&] { ln27ui::drawVuMeter (g, e.rightMeterArea, m.rightDb, m.rightLamp, {}, 1.0f); });
+    if (e.bottomUpLayout)
+        meter (e.leftMeterArea, ln27ui::upwardAngleForDb (m.leftDb),
+               [&] { ln27ui::drawUpwardMeter (g, e.leftMeterArea, m.leftDb, m.leftLamp, m.leftOpacity); });
+    else
+        meter (e.leftMeterArea, ln27ui::vuAngleForDb (m.leftDb),
+               [&] { ln27ui::drawVuMeter (g, e.leftMeterArea, m.leftDb, m.leftLamp, {}, m.leftOpacity); });
+
+    meter (e.rightMeterArea, ln27ui::vuAngleForDb (m.rightDb),
+           [&] { ln27ui::drawVuMeter (g, e.rightMeterArea, m.rightDb, m.rightLamp, {}, 1.0f); });
 
     if (g.clipRegionIntersects (e.ledStripArea.getSmallestIntegerContainer()))
         ln27ui::drawLedBar (g, e.ledStripArea, m.ledLevel, m.ledPeak, ln27ui::creamAccent);
 }
 
 void LN27AudioProcessorEditor::Content::drawMeterLive (juce::Graphics& g, juce::Rectangle<float> bounds, float needleAngle,
-                                                       const std::function<void()>& drawMeter)
+                                                       const ln27editor::PixelGrid& grid, const std::function<void()>& drawMeter)
 {
     // Over the needle-less face of the background, the meter drawn again only where its value
     // shows: the same pixels as a whole meter, for a sliver of the fill work.
     if (! g.clipRegionIntersects (ln27editor::meterFaceRect (bounds).getSmallestIntegerContainer()))
         return;
 
-    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (ln27editor::meterFacePixels (bounds, scale));
-    g.reduceClipRegion (ln27editor::meterLiveArea (bounds, needleAngle, scale));
+    g.reduceClipRegion (ln27editor::meterFacePixels (bounds, grid));
+    g.reduceClipRegion (ln27editor::meterLiveArea (bounds, needleAngle, grid));
     if (! g.isClipEmpty())
         drawMeter();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/PixelGrid.h"
 #include "processor/PluginProcessor.h"
 #include "ui/ChoiceSelector.h"
 #include "ui/Display.h"
@@ -46,22 +47,25 @@ public:
         void paint (juce::Graphics&) override;
         void paintOverChildren (juce::Graphics&) override {}
 
-        /** Panel, captions, title, footer, logo, LED well, meter captions and headers. */
-        void paintStaticLayer (juce::Graphics&);
-        /** The two needle meters and the LED bar, each only where the clip reaches it. */
-        void paintMeters (juce::Graphics&);
+        /** Panel, captions, title, footer, logo, LED well, meter captions and headers, and the
+            meters' faces without needles and with dark lamps unless they are to be drawn whole. */
+        void paintStaticLayer (juce::Graphics&, bool withMeterFaces = true);
+        /** The two needle meters and the LED bar, each only where the clip reaches it. Over the
+            static layer's needle-less faces, a meter is drawn only around its needle and lamp
+            when the device's pixel grid is known, and whole when it is not. */
+        void paintMeters (juce::Graphics&, const ln27editor::PixelGrid* grid);
         static void drawMeterLive (juce::Graphics&, juce::Rectangle<float> bounds, float needleAngle,
-                                   const std::function<void()>& drawMeter);
+                                   const ln27editor::PixelGrid& grid, const std::function<void()>& drawMeter);
 
         struct StaticLayerKey
         {
             bool bottomUp = false, meterShowsInput = false;
             int layoutSerial = -1;
-            float scale = 0.0f;
+            ln27editor::PixelGrid grid { 0.0f, {} };
             bool operator== (const StaticLayerKey& o) const
             {
                 return bottomUp == o.bottomUp && meterShowsInput == o.meterShowsInput
-                    && layoutSerial == o.layoutSerial && scale == o.scale;
+                    && layoutSerial == o.layoutSerial && grid == o.grid;
             }
         };
 

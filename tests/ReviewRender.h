@@ -36,14 +36,16 @@ inline bool writeReviewPng (const juce::Image& image, const juce::String& name)
 }
 
 /** An ARGB software image of width x height pixels, filled with background, drawn by paint
-    in a space scaled by scale (so a 760-unit design at scale 2 fills 1520 pixels). */
+    in a space scaled by scale (so a 760-unit design at scale 2 fills 1520 pixels) whose origin
+    lies at `origin` pixels (a window's content need not start on a whole pixel). */
 inline juce::Image renderImage (int width, int height, juce::Colour background,
-                                const std::function<void (juce::Graphics&)>& paint, float scale = 1.0f)
+                                const std::function<void (juce::Graphics&)>& paint, float scale = 1.0f,
+                                juce::Point<float> origin = {})
 {
     juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
     juce::Graphics g (image);
     g.fillAll (background);
-    g.addTransform (juce::AffineTransform::scale (scale));
+    g.addTransform (juce::AffineTransform::scale (scale).translated (origin));
     paint (g);
     return image;
 }
