@@ -1,7 +1,8 @@
 // What an open editor costs: one full paint of its face, one repaint of the meters' region (what
 // the timer asks for every other tick), and one timer tick, at 760 and 1520 wide with the software
-// renderer. The paints run on whole device pixels (every VST3 view) and as JUCE's standalone
-// window shows the editor at 125 %, 30 units below its top: from 37.5 device pixels down. The counter "core_%" scales the time of one call by how often an open editor makes
+// renderer. The paints run on whole device pixels at 100 % (every VST3 view) and at 125 %, and
+// as JUCE's standalone window shows the editor at 125 %, 30 units below its top: from 37.5
+// device pixels down. The counter "core_%" scales the time of one call by how often an open editor makes
 // it: the meter region 31.25 times a second, the tick 62.5 times. Their sum is the share of one
 // core that an open editor with moving meters costs (without the window system's own blit).
 
@@ -59,6 +60,8 @@ namespace
     {
         if (which == 0)
             return {};
+        if (which == 1)
+            return { 1.25f, { 5.0f, 40.0f }, "125 %, origin at 40 px" };
         return { 1.25f, { 5.0f, 37.5f }, "125 %, origin at 37.5 px" };
     }
 
@@ -175,6 +178,6 @@ namespace
     }
 }
 
-BENCHMARK (BM_EditorFullPaint)->ArgsProduct ({ { 760, 1520 }, { 0, 1 }, { 0, 1 } })->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_EditorMeterRegionPaint)->ArgsProduct ({ { 760, 1520 }, { 0, 1 }, { 0, 1 } })->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EditorFullPaint)->ArgsProduct ({ { 760, 1520 }, { 0, 1 }, { 0, 1, 2 } })->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EditorMeterRegionPaint)->ArgsProduct ({ { 760, 1520 }, { 0, 1 }, { 0, 1, 2 } })->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_EditorTimerTick)->ArgsProduct ({ { 760, 1520 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);

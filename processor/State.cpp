@@ -395,9 +395,31 @@ namespace
         }
     };
 
+    // Where the text of a blob ends: at its first zero byte, or where a trailer of JUCE's VST3
+    // client ends, whichever comes first, and never beyond n. That client ends the host's block
+    // with "JUCEPrivateData" and, when the trailer's size field is corrupt, can hand over a size
+    // far beyond the block; the mark itself is always the block's last bytes. Reading in order
+    // and stopping once a mark has been read therefore never leaves the block. Our own text
+    // never contains the mark (no state text is free text).
+    size_t textLength (const char* text, size_t n) noexcept
+    {
+        static constexpr char mark[] = "JUCEPrivateData";
+        constexpr size_t markLength = sizeof (mark) - 1;
+        for (size_t i = 0; i < n; ++i)
+        {
+            if (text[i] == 0)
+                return i;
+            // The comparison reads no further than the block's own mark: one that starts here
+            // or later ends at or before the block's end.
+            if (text[i] == mark[0] && n - i >= markLength && std::memcmp (text + i, mark, markLength) == 0)
+                return i;
+        }
+        return n;
+    }
+
     // The document of a binary XML blob, or null when the blob is not one complete document of
-    // bounded size. Reads no byte beyond the length field's count nor beyond the size given: a
-    // host may hand over a size that is larger than the data.
+    // bounded size. Reads no byte beyond the length field's count nor beyond the size given,
+    // and no byte beyond the block of JUCE's VST3 client when that size is wrong.
     std::unique_ptr<juce::XmlElement> readBinaryXml (const void* data, int sizeInBytes)
     {
         if (data == nullptr || sizeInBytes <= 8)
@@ -415,9 +437,8 @@ namespace
         if (n > maxTextBytes)
             return {};
 
+        n = textLength (reinterpret_cast<const char*> (bytes + 8), n);
         const auto* text = reinterpret_cast<const char*> (bytes + 8);
-        if (const auto* zero = std::memchr (text, 0, n))
-            n = (size_t) (static_cast<const char*> (zero) - text);
 
         if (n == 0 || ! isValidUtf8 (bytes + 8, n) || ! XmlShapeCheck (text, n).isCompleteDocument())
             return {};

@@ -742,6 +742,46 @@ TEST (State, ALargerSizeThanTheDataIsNeverReadPast)
     EXPECT_TRUE (save (p) == blob);
 }
 
+TEST (State, AVst3TrailerThatOverstatesTheSizeIsNeverReadPast)
+{
+    // JUCE's VST3 client ends the host's block with 8 bytes, a 64-bit size and "JUCEPrivateData",
+    // and subtracts that size from the block's size unchecked: a size just short of 2^64 hands
+    // over about 2 MB for a block of under a kilobyte. Here no byte after the blob's header is
+    // zero and its length field claims most of a megabyte.
+    LN27AudioProcessor source;
+    perturbAll (source);
+    const auto blob = save (source);
+    std::vector<unsigned char> block (static_cast<const unsigned char*> (blob.getData()),
+                                      static_cast<const unsigned char*> (blob.getData()) + blob.getSize());
+    for (auto& b : block)
+        if (b == 0)
+            b = ' ';
+    const juce::uint32 claimedText = 0x000ff000;
+    for (int k = 0; k < 4; ++k)
+        block[4 + (size_t) k] = (unsigned char) (claimedText >> (8 * k));
+    block.insert (block.end(), 8, 'x');
+    const juce::uint64 sizeField = 0 - (juce::uint64) 0x1f1f1f;
+    for (int k = 0; k < 8; ++k)
+        block.push_back ((unsigned char) (sizeField >> (8 * k)));
+    const char mark[] = "JUCEPrivateData";
+    block.insert (block.end(), mark, mark + 15);
+
+    // What the client hands over: the block's size less (the size field + 15 + 8), less 8.
+    const auto handedOver = (int) (juce::uint64) (block.size() - (sizeField + 15 + 8) - 8);
+    ASSERT_GT (handedOver, 2000000);
+
+    LN27AudioProcessor p;
+    const auto before = save (p);
+    for (const auto& end : { block.size(), block.size() - 15 + 7 }) // the whole trailer, and the mark cut short
+    {
+        auto* copy = new unsigned char[end]; // no slack after the block: a read past it is caught
+        std::memcpy (copy, block.data(), end);
+        p.setStateInformation (copy, end == block.size() ? handedOver : (int) end);
+        delete[] copy;
+        EXPECT_TRUE (save (p) == before) << end;
+    }
+}
+
 TEST (State, StateCallsFromAnotherThread)
 {
     LN27AudioProcessor source;

@@ -2,6 +2,8 @@
 // automation from two threads and damaged project data. Output must stay finite, the upward path
 // clipped, and every setting must survive a save and reload.
 #include <gtest/gtest.h>
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -49,6 +51,65 @@ namespace
                 data.fromBase64Encoding (c->getAllSubText());
         return data;
     }
+
+    /** A host's stream over a block of bytes that tells its size, as most hosts' streams do. It
+        lives on the caller's stack: the counts only keep the interface honest. */
+    class SizedStream : public Steinberg::IBStream, public Steinberg::ISizeableStream
+    {
+    public:
+        explicit SizedStream (const juce::MemoryBlock& b) : block (b) {}
+
+        Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** obj) override
+        {
+            using Steinberg::FUnknownPrivate::iidEqual;
+            if (iidEqual (iid, Steinberg::FUnknown_iid) || iidEqual (iid, Steinberg::IBStream_iid))
+                *obj = static_cast<Steinberg::IBStream*> (this);
+            else if (iidEqual (iid, Steinberg::ISizeableStream_iid))
+                *obj = static_cast<Steinberg::ISizeableStream*> (this);
+            else
+                return (*obj = nullptr), Steinberg::kNoInterface;
+            addRef();
+            return Steinberg::kResultOk;
+        }
+        Steinberg::uint32 PLUGIN_API addRef() override  { return (Steinberg::uint32) ++refs; }
+        Steinberg::uint32 PLUGIN_API release() override { return (Steinberg::uint32) --refs; }
+
+        Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead) override
+        {
+            const auto n = (Steinberg::int32) juce::jlimit ((Steinberg::int64) 0, (Steinberg::int64) block.getSize() - position, (Steinberg::int64) numBytes);
+            std::memcpy (buffer, static_cast<const char*> (block.getData()) + position, (size_t) n);
+            position += n;
+            if (numBytesRead != nullptr)
+                *numBytesRead = n;
+            return Steinberg::kResultOk;
+        }
+        Steinberg::tresult PLUGIN_API write (void*, Steinberg::int32, Steinberg::int32*) override { return Steinberg::kNotImplemented; }
+        Steinberg::tresult PLUGIN_API seek (Steinberg::int64 pos, Steinberg::int32 mode, Steinberg::int64* result) override
+        {
+            const auto base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : (Steinberg::int64) block.getSize();
+            position = juce::jlimit ((Steinberg::int64) 0, (Steinberg::int64) block.getSize(), base + pos);
+            if (result != nullptr)
+                *result = position;
+            return Steinberg::kResultOk;
+        }
+        Steinberg::tresult PLUGIN_API tell (Steinberg::int64* pos) override
+        {
+            if (pos != nullptr)
+                *pos = position;
+            return Steinberg::kResultOk;
+        }
+        Steinberg::tresult PLUGIN_API getStreamSize (Steinberg::int64& size) override
+        {
+            size = (Steinberg::int64) block.getSize();
+            return Steinberg::kResultOk;
+        }
+        Steinberg::tresult PLUGIN_API setStreamSize (Steinberg::int64) override { return Steinberg::kNotImplemented; }
+
+    private:
+        const juce::MemoryBlock& block;
+        Steinberg::int64 position = 0;
+        int refs = 1;
+    };
 
     struct Stats
     {
@@ -118,6 +179,22 @@ namespace
             auto* param = params[random.nextInt (params.size())];
             if (param->getName (100) != "Mode")
                 param->setValueNotifyingHost (random.nextFloat());
+        }
+
+        /** A loaded plug-in with a few settings away from their defaults, run for a moment. */
+        std::unique_ptr<juce::AudioPluginInstance> pluginWithSettings()
+        {
+            auto p = loadPlugin (48000.0, 512);
+            if (p == nullptr)
+                return p;
+            p->prepareToPlay (48000.0, 512);
+            byName (*p, "Threshold")->setValueNotifyingHost (0.2f);
+            byName (*p, "Up Floor")->setValueNotifyingHost (0.8f);
+            byName (*p, "Ratio")->setValueNotifyingHost (0.75f);
+            Stats stats;
+            runBlocks (*p, 2, 2, 256, stats);
+            pump();
+            return p;
         }
 
         // The plug-in's own record of its settings, out of the state the host stores.
@@ -254,15 +331,8 @@ TEST_F (Validation, MonoLayout)
 
 TEST_F (Validation, DamagedStatesChangeNothing)
 {
-    auto p = loadPlugin (48000.0, 512);
+    auto p = pluginWithSettings();
     ASSERT_NE (p, nullptr);
-    p->prepareToPlay (48000.0, 512);
-    byName (*p, "Threshold")->setValueNotifyingHost (0.2f);
-    byName (*p, "Up Floor")->setValueNotifyingHost (0.8f);
-    byName (*p, "Ratio")->setValueNotifyingHost (0.75f);
-    Stats stats;
-    runBlocks (*p, 2, 2, 256, stats);
-    pump();
 
     juce::MemoryBlock good;
     p->getStateInformation (good);
@@ -321,4 +391,65 @@ TEST_F (Validation, DamagedStatesChangeNothing)
         }
     }
     expectRoundTrip (*p, "damaged states");
+}
+
+TEST_F (Validation, ATrailerThatOverstatesTheSizeIsReadOnlyWithinTheBlock)
+{
+    // JUCE's VST3 client subtracts the size field of its "JUCEPrivateData" trailer from the block's
+    // size without a check: a field just short of 2^64 hands the processor a size about 2 MB
+    // beyond the block. With no zero byte after the blob's header and a length field that claims
+    // most of a megabyte, a reader that trusted that size would run off the end of the block.
+    auto p = pluginWithSettings();
+    ASSERT_NE (p, nullptr);
+
+    juce::MemoryBlock good;
+    p->getStateInformation (good);
+    auto crafted = componentDataOf (good);
+    const auto settings = pluginSettings (*p);
+    ASSERT_GT (crafted.getSize(), (size_t) 64);
+    ASSERT_EQ (juce::String::fromUTF8 (static_cast<const char*> (crafted.getData()) + crafted.getSize() - 15, 15), "JUCEPrivateData");
+
+    auto* bytes = static_cast<unsigned char*> (crafted.getData());
+    const juce::uint32 claimed = 0x000ff000; // under a megabyte, far beyond the block
+    for (int k = 0; k < 4; ++k)
+        bytes[4 + k] = (unsigned char) (claimed >> (8 * k));
+    for (size_t k = 8; k < crafted.getSize() - 15 - 8; ++k) // the blob's zero byte and the trailer's zero word
+        if (bytes[k] == 0)
+            bytes[k] = 'x';
+    const juce::uint64 sizeField = 0 - (juce::uint64) 0x1f1f1f; // no zero byte in it either
+    for (int k = 0; k < 8; ++k)
+        bytes[crafted.getSize() - 15 - 8 + (size_t) k] = (unsigned char) (sizeField >> (8 * k));
+
+    // JUCE's own hosting hands the component a stream of unknown size, which the client copies
+    // into a buffer with spare room; most hosts' streams tell their size, and the client then
+    // copies exactly the block, so that a read past it leaves the allocation (AddressSanitizer
+    // stops the program there).
+    for (const bool sizedStream : { false, true })
+    {
+        SCOPED_TRACE (sizedStream ? "a stream that tells its size" : "JUCE's hosting");
+        if (sizedStream)
+        {
+            SizedStream stream (crafted);
+            struct FindComponent : public juce::ExtensionsVisitor
+            {
+                void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+                Steinberg::Vst::IComponent* component = nullptr;
+            } find;
+            p->getExtensions (find);
+            auto* component = find.component;
+            ASSERT_NE (component, nullptr);
+            EXPECT_EQ (component->setState (&stream), Steinberg::kResultOk);
+        }
+        else
+        {
+            const auto blob = hostStateWithComponentData (crafted);
+            p->setStateInformation (blob.getData(), (int) blob.getSize());
+        }
+        pump (2);
+        Stats after;
+        runBlocks (*p, 2, 2, 512, after, false);
+        EXPECT_TRUE (after.allFinite);
+        EXPECT_EQ (pluginSettings (*p), settings);
+    }
+    expectRoundTrip (*p, "a trailer that overstates the size");
 }
