@@ -18,8 +18,6 @@ struct PixelGrid
     float scale = 1.0f;
     juce::Point<float> phase; ///< each in [0, 1)
 
-    bool isWhole() const noexcept { return phase.isOrigin(); }
-
     /** A user coordinate moved down (or up) to the nearest pixel edge. */
     float floorX (float x) const noexcept { return (std::floor (x * scale + phase.x) - phase.x) / scale; }
     float floorY (float y) const noexcept { return (std::floor (y * scale + phase.y) - phase.y) / scale; }
@@ -38,8 +36,8 @@ struct PixelGrid
 
 /** Reads the pixel grid of what `g` draws into, from the context itself, so it holds for a
     window's peer, a snapshot and an offscreen image alike. False when it cannot be told (an
-    empty clip, a rotated or unevenly scaled context): the caller then draws without relying on
-    whole pixels. */
+    empty clip, a clip farther than 8192 pixels from the origin, axes scaled apart): the caller
+    then draws without relying on whole pixels. */
 bool findPixelGrid (juce::Graphics& g, PixelGrid& grid);
 
 } // namespace ln27editor

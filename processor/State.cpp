@@ -437,8 +437,8 @@ namespace
         if (n > maxTextBytes)
             return {};
 
-        n = textLength (reinterpret_cast<const char*> (bytes + 8), n);
         const auto* text = reinterpret_cast<const char*> (bytes + 8);
+        n = textLength (text, n);
 
         if (n == 0 || ! isValidUtf8 (bytes + 8, n) || ! XmlShapeCheck (text, n).isCompleteDocument())
             return {};

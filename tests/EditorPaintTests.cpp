@@ -498,7 +498,7 @@ TEST (EditorPixelGrid, ReadsWhereTheOriginLiesWithinADevicePixel)
         EXPECT_FLOAT_EQ (grid.scale, c.scale);
         EXPECT_NEAR (grid.phase.x, c.origin.x - std::floor (c.origin.x), 0.003f);
         EXPECT_NEAR (grid.phase.y, c.origin.y - std::floor (c.origin.y), 0.003f);
-        EXPECT_EQ (grid.isWhole(), c.origin.x == std::floor (c.origin.x) && c.origin.y == std::floor (c.origin.y));
+        EXPECT_EQ (grid.phase.isOrigin(), c.origin.x == std::floor (c.origin.x) && c.origin.y == std::floor (c.origin.y));
     }
 
     // Nothing to read: an empty clip; and scales that differ between the axes.
